@@ -1,0 +1,96 @@
+#include "app/App.h"
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+#include "game/GameModule.h"
+#include "platform/Content.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+
+namespace lootvale::app {
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void OnSignal(int) { g_stop = 1; }
+
+std::filesystem::path FindContent(const std::string& given, const char* argv0) {
+    if (!given.empty()) return given;
+    std::error_code ec;
+    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    if (!ec) {
+        for (auto dir : {exe.parent_path() / "content", exe.parent_path().parent_path() / "share" / "lootvale" / "content"})
+            if (std::filesystem::is_directory(dir)) return dir;
+    }
+#ifdef LOOTVALE_SOURCE_CONTENT
+    if (std::filesystem::is_directory(LOOTVALE_SOURCE_CONTENT)) return LOOTVALE_SOURCE_CONTENT;
+#endif
+    return "content";
+}
+}  // namespace
+
+int Main(int argc, char** argv) {
+    CLI::App cli{"Lootvale: a hero, a village and an endless chain of dungeons."};
+    bool headless = false;
+    bool verbose = false;
+    bool version = false;
+    std::string scene;
+    std::string dataDir;
+    std::string contentDir;
+    int frames = -1;
+    uint64_t seed = 0;
+    cli.add_flag("--headless", headless, "Run without a window, with a fixed step of 1/60 s");
+    cli.add_option("--scene", scene, "Scene to start in (default: build index 0)");
+    cli.add_option("--frames", frames, "Frames to run before quitting (headless; default: until stopped)");
+    cli.add_option("--data-dir", dataDir, "Folder for settings.db, JsonData.json, screenshots and the log");
+    cli.add_option("--content", contentDir, "Content folder (default: next to the binary, then the install prefix)");
+    cli.add_option("--seed", seed, "Seed for the game's randomness, for reproducible runs");
+    cli.add_flag("--verbose", verbose, "Write debug lines to the log");
+    cli.add_flag("--version", version, "Print the version and exit");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        int code = cli.exit(e);
+        return code == 0 ? 0 : 2;
+    }
+    if (version) {
+        std::cout << "lootvale " << LOOTVALE_VERSION << "\n";
+        return 0;
+    }
+
+    std::filesystem::path data = dataDir.empty() ? platform::Files::DefaultDataDir() : std::filesystem::path(dataDir);
+    platform::Log::Configure(data.string(), verbose);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+
+    game::RegisterGameTypes();
+    platform::WorldOptions options;
+    options.dataDir = data;
+    options.contentDir = FindContent(contentDir, argv[0]);
+    options.seed = seed;
+    options.headless = true;
+    try {
+        platform::World world(options);
+        auto& content = world.RequireContent();
+        if (scene.empty()) {
+            if (content.BuildList().empty()) throw platform::ContentError("content/build.json lists no scenes");
+            scene = content.BuildList().front();
+        }
+        world.LoadSceneNow(scene);
+        const float step = 1.0f / 60.0f;
+        for (int f = 0; (frames < 0 || f < frames) && !g_stop && !world.QuitRequested(); ++f) {
+            world.Step(step);
+            if (world.ContentFailed()) return 2;
+        }
+        world.Quit();
+    } catch (const platform::ContentError& e) {
+        platform::Log::Error(e.what());
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace lootvale::app

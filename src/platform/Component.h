@@ -1,0 +1,90 @@
+#pragma once
+// Base of every component. The engine calls the steps below; a component overrides those it needs.
+// Lifecycle (see docs/architecture.md): OnCreate once, OnEnable/OnDisable whenever the component
+// becomes (in)active and enabled, OnFirstFrame before the first OnUpdate, OnUpdate and
+// OnAfterUpdate every frame, OnDestroy once, OnQuit at a normal quit.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Handle.h"
+#include "platform/Routine.h"
+
+namespace lootvale::platform {
+
+class SceneObject;
+class Transform;
+class World;
+class Collider;
+struct TypeInfo;
+
+class Component : public Trackable {
+public:
+    Component() = default;
+    ~Component() override;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    SceneObject& Object() const { return *_object; }
+    Transform& GetTransform() const;
+    World& GetWorld() const;
+    const TypeInfo& Type() const { return *_type; }
+    const std::string& TypeName() const;
+
+    bool Enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+
+    // Companions on the same object (first that is, or implements, T), or empty.
+    template <class T> Ref<T> GetComponent() const;
+    template <class T> Ref<T> GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<Ref<T>> GetComponents() const;
+
+    // Starts a routine owned by this component: it runs at once up to its first wait.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+    bool IsRunning(RoutineHandle handle) const;
+
+    // Calls the registered method `name` of this component after `delay` seconds of game time.
+    void Invoke(std::string_view name, float delay);
+    void CancelInvoke(std::string_view name);
+    void CancelInvoke();
+    bool IsInvoking(std::string_view name) const;
+
+    // Engine steps, public so the engine and test fixtures can drive them.
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnUpdate();
+    virtual void OnAfterUpdate();
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnQuit() {}
+    // A trigger volume and another collider began or stopped touching (one side is ours).
+    virtual void OnTriggerEnter(Collider& other) {}
+    virtual void OnTriggerExit(Collider& other) {}
+    // The pointer went down over our object's collider, and later up again.
+    virtual void OnPointerPress() {}
+    virtual void OnPointerRelease() {}
+
+private:
+    friend class World;
+    friend class SceneObject;
+    friend class Content;
+
+    SceneObject* _object = nullptr;
+    const TypeInfo* _type = nullptr;
+    bool _enabled = true;
+    bool _created = false;
+    bool _live = false;        // OnEnable ran and OnDisable has not
+    bool _started = false;
+    bool _destroyed = false;
+    bool _noUpdate = false;    // the base OnUpdate ran: the type has no per-frame step
+    bool _noAfterUpdate = false;
+    int32_t _updateSlot = -1;
+    int32_t _afterUpdateSlot = -1;
+};
+
+}  // namespace lootvale::platform

@@ -1,0 +1,69 @@
+#pragma once
+// Placement of a scene object: local position, rotation and scale under its parent.
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <string_view>
+
+#include "platform/Handle.h"
+
+namespace lootvale::platform {
+
+class SceneObject;
+
+class Transform : public Trackable {
+public:
+    explicit Transform(SceneObject& owner) : _owner(&owner) {}
+
+    SceneObject& Object() const { return *_owner; }
+
+    glm::vec3 LocalPosition() const { return _localPosition; }
+    void SetLocalPosition(glm::vec3 p) { _localPosition = p; }
+    glm::quat LocalRotation() const { return _localRotation; }
+    void SetLocalRotation(glm::quat q) { _localRotation = glm::normalize(q); }
+    glm::vec3 LocalScale() const { return _localScale; }
+    void SetLocalScale(glm::vec3 s) { _localScale = s; }
+    glm::vec3 LocalEulerAngles() const;             // degrees
+    void SetLocalEulerAngles(glm::vec3 degrees);
+
+    glm::vec3 Position() const;
+    void SetPosition(glm::vec3 world);
+    glm::quat Rotation() const;
+    void SetRotation(glm::quat world);
+    glm::vec3 EulerAngles() const;                  // degrees, world
+    void SetEulerAngles(glm::vec3 degrees);
+    glm::vec3 LossyScale() const;
+
+    glm::vec3 Forward() const { return Rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 Right() const { return Rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 Up() const { return Rotation() * glm::vec3(0, 1, 0); }
+    void SetForward(glm::vec3 forward);
+    // Turns so that forward points at the target, keeping `worldUp` up; nothing when they coincide.
+    void LookAt(glm::vec3 target, glm::vec3 worldUp = {0, 1, 0});
+    void Translate(glm::vec3 worldDelta) { SetPosition(Position() + worldDelta); }
+    void Rotate(glm::vec3 eulerDegrees);            // about the local axes
+
+    glm::mat4 LocalMatrix() const;
+    glm::mat4 WorldMatrix() const;
+    glm::vec3 TransformPoint(glm::vec3 local) const;
+    glm::vec3 InverseTransformPoint(glm::vec3 world) const;
+
+    Transform* Parent() const;
+    // Moves this object under `parent` (nullptr: to the scene root). With worldPositionStays the
+    // world placement is kept, otherwise the local placement.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    size_t ChildCount() const;
+    Transform* GetChild(size_t index) const;
+    // Finds a descendant by names joined with "/".
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform& other) const;
+
+private:
+    SceneObject* _owner;
+    glm::vec3 _localPosition{0, 0, 0};
+    glm::quat _localRotation{1, 0, 0, 0};
+    glm::vec3 _localScale{1, 1, 1};
+};
+
+}  // namespace lootvale::platform

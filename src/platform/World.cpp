@@ -1,0 +1,709 @@
+#include "platform/World.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <unistd.h>
+
+#include "platform/Content.h"
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Reflection.h"
+#include "platform/Settings.h"
+
+namespace lootvale::platform {
+
+namespace {
+World* g_current = nullptr;
+constexpr double kTimeEpsilon = 1e-6;
+
+std::filesystem::path MakeScratchDir() {
+    static std::atomic<int> counter{0};
+    auto dir = std::filesystem::temp_directory_path() /
+               ("lootvale-world-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+}  // namespace
+
+struct World::RoutineSlot {
+    uint64_t id = 0;
+    Routine::Handle handle;
+    Component* owner = nullptr;
+    HandleId ownerId;
+    bool running = false;
+    bool stopped = false;
+};
+
+struct World::DelayedCall {
+    double due;
+    uint64_t seq;
+    Component* target;
+    HandleId targetId;
+    std::string name;
+    const std::function<void(Component&)>* method;
+    uint64_t postedFrame;
+};
+
+World::World(WorldOptions options) : _options(std::move(options)) {
+    _previousCurrent = g_current;
+    g_current = this;
+    bool scratch = _options.dataDir.empty();
+    if (scratch) _options.dataDir = MakeScratchDir();
+    _files = std::make_unique<Files>(_options.dataDir);
+    _settings = std::make_unique<Settings>(_options.dataDir / "settings.db");
+    if (!_options.contentDir.empty()) _content = std::make_unique<Content>(_options.contentDir);
+    if (_options.seed != 0) Random::Seed(_options.seed);
+    _clock.wallClockStart = _options.wallClockStart != 0
+                                ? _options.wallClockStart
+                                : std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    _activeScene = std::make_unique<Scene>();
+    _activeScene->_name = "Untitled";
+    _keptScene = std::make_unique<Scene>();
+    _keptScene->_name = "KeptAcrossLoads";
+    _scratchDir = scratch;
+}
+
+World::~World() {
+    g_current = this;
+    UnloadScene(*_activeScene);
+    UnloadScene(*_keptScene);
+    for (auto& slot : _routines)
+        if (slot->handle) slot->handle.destroy();
+    _routines.clear();
+    _settings.reset();
+    if (_scratchDir) {
+        std::error_code ec;
+        std::filesystem::remove_all(_options.dataDir, ec);
+    }
+    g_current = _previousCurrent;
+}
+
+World& World::Current() {
+    if (!g_current) throw std::logic_error("no current world");
+    return *g_current;
+}
+World* World::CurrentOrNull() { return g_current; }
+void World::MakeCurrent() { g_current = this; }
+
+Content& World::RequireContent() {
+    if (!_content) throw ContentError("no content directory was given");
+    return *_content;
+}
+
+void World::AddSystem(FramePhase phase, std::function<void(World&)> step) { _systems.emplace_back(phase, std::move(step)); }
+
+void World::RunSystems(FramePhase phase) {
+    for (size_t i = 0; i < _systems.size(); ++i)
+        if (_systems[i].first == phase) _systems[i].second(*this);
+}
+
+// ---------------------------------------------------------------- frame
+
+void World::Step(int frames, float deltaSeconds) {
+    for (int i = 0; i < frames && !_quit; ++i) Step(deltaSeconds);
+}
+
+void World::Step(float deltaSeconds) {
+    if (_quit) return;
+    g_current = this;
+    _inFrame = true;
+    _clock.frameCount++;
+    _clock.unscaledDeltaTime = deltaSeconds;
+    _clock.deltaTime = deltaSeconds * _clock.timeScale;
+    _clock.unscaledTime += deltaSeconds;
+    _clock.time += _clock.deltaTime;
+
+    _input.BeginFrame();
+    RunSystems(FramePhase::Input);
+    RunSystems(FramePhase::Physics);
+
+    // First-frame steps; components that become live meanwhile wait for the next frame.
+    std::vector<Component*> starting;
+    starting.swap(_startQueue);
+    for (Component* c : starting) {
+        if (c->_live && !c->_started) {
+            c->_started = true;
+            c->OnFirstFrame();
+        }
+    }
+
+    const size_t updates = _update.size();
+    for (size_t i = 0; i < updates; ++i) {
+        Component* c = _update[i];
+        if (!c || !c->_started) continue;
+        c->OnUpdate();
+        if (c->_noUpdate && c->_updateSlot >= 0) {
+            _update[c->_updateSlot] = nullptr;
+            c->_updateSlot = -1;
+            _listsDirty = true;
+        }
+    }
+
+    RunRoutines();
+    RunDelayedCalls();
+    RunSystems(FramePhase::Animation);
+
+    const size_t afters = _afterUpdate.size();
+    for (size_t i = 0; i < afters; ++i) {
+        Component* c = _afterUpdate[i];
+        if (!c || !c->_started) continue;
+        c->OnAfterUpdate();
+        if (c->_noAfterUpdate && c->_afterUpdateSlot >= 0) {
+            _afterUpdate[c->_afterUpdateSlot] = nullptr;
+            c->_afterUpdateSlot = -1;
+            _listsDirty = true;
+        }
+    }
+    RunSystems(FramePhase::Render);
+    if (_listsDirty) CompactLists();
+
+    _settings->EndFrame();
+    RunSystems(FramePhase::EndOfFrame);
+
+    // Destruction last: anything processed earlier may still expect the object.
+    while (!_destroyQueue.empty() || !_destroyComponentQueue.empty()) {
+        auto components = std::move(_destroyComponentQueue);
+        _destroyComponentQueue.clear();
+        for (auto& c : components)
+            if (Component* p = c.Get()) DestroyComponentNow(*p);
+        auto objects = std::move(_destroyQueue);
+        _destroyQueue.clear();
+        for (auto& o : objects)
+            if (SceneObject* p = o.Get()) DestroyNow(*p);
+    }
+    if (_listsDirty) CompactLists();
+    if (_pendingScene) SwitchScene();
+    _inFrame = false;
+    if (_quitRequested) Quit();
+}
+
+void World::CompactLists() {
+    auto compact = [](std::vector<Component*>& list, int32_t Component::*slot) {
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            if (!list[r]) continue;
+            list[w] = list[r];
+            list[w]->*slot = static_cast<int32_t>(w);
+            ++w;
+        }
+        list.resize(w);
+    };
+    compact(_update, &Component::_updateSlot);
+    compact(_afterUpdate, &Component::_afterUpdateSlot);
+    _listsDirty = false;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void World::RunCreate(Component& c) {
+    if (c._created || c._destroyed) return;
+    c._created = true;
+    c.OnCreate();
+}
+
+void World::ComponentBecameLive(Component& c) {
+    if (c._live || c._destroyed) return;
+    c._live = true;
+    if (!c._started && std::find(_startQueue.begin(), _startQueue.end(), &c) == _startQueue.end())
+        _startQueue.push_back(&c);
+    if (!c._noUpdate && c._updateSlot < 0) {
+        c._updateSlot = static_cast<int32_t>(_update.size());
+        _update.push_back(&c);
+    }
+    if (!c._noAfterUpdate && c._afterUpdateSlot < 0) {
+        c._afterUpdateSlot = static_cast<int32_t>(_afterUpdate.size());
+        _afterUpdate.push_back(&c);
+    }
+    c.OnEnable();
+}
+
+void World::ComponentStoppedLive(Component& c) {
+    if (!c._live) return;
+    c._live = false;
+    if (c._updateSlot >= 0) {
+        _update[c._updateSlot] = nullptr;
+        c._updateSlot = -1;
+        _listsDirty = true;
+    }
+    if (c._afterUpdateSlot >= 0) {
+        _afterUpdate[c._afterUpdateSlot] = nullptr;
+        c._afterUpdateSlot = -1;
+        _listsDirty = true;
+    }
+    c.OnDisable();
+    if (!_inFrame && _listsDirty) CompactLists();
+}
+
+void World::RefreshActive(SceneObject& o, bool parentActive) {
+    bool now = parentActive && o._activeSelf;
+    if (now == o._activeInHierarchy) return;
+    o._activeInHierarchy = now;
+    if (now) {
+        if (_loading == 0) {
+            for (size_t i = 0; i < o._components.size() && o._activeInHierarchy; ++i) {
+                Component& c = *o._components[i];
+                RunCreate(c);
+                if (c._enabled && o._activeInHierarchy) ComponentBecameLive(c);
+            }
+        }
+    } else {
+        for (size_t i = 0; i < o._components.size(); ++i) {
+            Component& c = *o._components[i];
+            StopRoutinesOf(c);
+            if (c._live) ComponentStoppedLive(c);
+        }
+    }
+    // Children may be added or removed by the steps above: walk by index.
+    for (size_t i = 0; i < o._children.size(); ++i) RefreshActive(*o._children[i], o._activeInHierarchy);
+}
+
+void World::ActivateTree(SceneObject& root) {
+    if (!root._activeInHierarchy) return;
+    for (size_t i = 0; i < root._components.size() && root._activeInHierarchy; ++i) {
+        Component& c = *root._components[i];
+        RunCreate(c);
+        if (c._enabled && root._activeInHierarchy) ComponentBecameLive(c);
+    }
+    for (size_t i = 0; i < root._children.size(); ++i) ActivateTree(*root._children[i]);
+}
+
+// ---------------------------------------------------------------- objects
+
+SceneObject& World::CreateObject(std::string name, Transform* parent) {
+    auto obj = std::make_unique<SceneObject>(*this, std::move(name));
+    SceneObject& ref = *obj;
+    Attach(std::move(obj), parent ? &parent->Object() : nullptr, parent ? nullptr : _activeScene.get());
+    RefreshActive(ref, parent ? parent->Object().ActiveInHierarchy() : true);
+    return ref;
+}
+
+std::unique_ptr<SceneObject> World::Detach(SceneObject& o) {
+    auto take = [&](std::vector<std::unique_ptr<SceneObject>>& list) -> std::unique_ptr<SceneObject> {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->get() == &o) {
+                auto out = std::move(*it);
+                list.erase(it);
+                return out;
+            }
+        }
+        return nullptr;
+    };
+    std::unique_ptr<SceneObject> out;
+    if (o._parent) {
+        out = take(o._parent->_children);
+        o._parent = nullptr;
+    } else if (o._scene) {
+        out = take(o._scene->_roots);
+        o._scene = nullptr;
+    }
+    return out;
+}
+
+void World::Attach(std::unique_ptr<SceneObject> o, SceneObject* parent, Scene* scene) {
+    SceneObject& ref = *o;
+    if (parent) {
+        ref._parent = parent;
+        ref._scene = nullptr;
+        parent->_children.push_back(std::move(o));
+    } else {
+        ref._parent = nullptr;
+        ref._scene = scene ? scene : _activeScene.get();
+        ref._scene->_roots.push_back(std::move(o));
+    }
+}
+
+SceneObject* World::Instantiate(const Template& tmpl, Transform* parent) {
+    Content* content = _content.get();
+    std::unique_ptr<Content> scratch;
+    if (!content) {
+        scratch = std::make_unique<Content>(std::filesystem::path());
+        content = scratch.get();
+    }
+    std::vector<SceneObject*> built;
+    ++_loading;
+    try {
+        built = content->BuildObjects(*this, Json::array({tmpl.Spec()}), tmpl.File(), parent ? &parent->Object() : nullptr,
+                                      _activeScene.get(), true);
+    } catch (const ContentError& e) {
+        --_loading;
+        Log::Error(std::string("Cannot create from template ") + tmpl.ResourcePath() + ": " + e.what());
+        for (SceneObject* o : built) DestroyNow(*o);
+        return nullptr;
+    }
+    --_loading;
+    SceneObject* root = built.empty() ? nullptr : built.front();
+    if (!root) return nullptr;
+    RefreshActive(*root, parent ? parent->Object().ActiveInHierarchy() : true);
+    ActivateTree(*root);
+    return root;
+}
+
+SceneObject* World::Instantiate(const Template& tmpl, glm::vec3 position, glm::quat rotation, Transform* parent) {
+    // Placement is set before the creation steps run, so they see where they are.
+    Content* content = _content.get();
+    std::unique_ptr<Content> scratch;
+    if (!content) {
+        scratch = std::make_unique<Content>(std::filesystem::path());
+        content = scratch.get();
+    }
+    std::vector<SceneObject*> built;
+    ++_loading;
+    try {
+        built = content->BuildObjects(*this, Json::array({tmpl.Spec()}), tmpl.File(), parent ? &parent->Object() : nullptr,
+                                      _activeScene.get(), true);
+    } catch (const ContentError& e) {
+        --_loading;
+        Log::Error(std::string("Cannot create from template ") + tmpl.ResourcePath() + ": " + e.what());
+        return nullptr;
+    }
+    --_loading;
+    SceneObject* root = built.empty() ? nullptr : built.front();
+    if (!root) return nullptr;
+    root->GetTransform().SetPosition(position);
+    root->GetTransform().SetRotation(rotation);
+    RefreshActive(*root, parent ? parent->Object().ActiveInHierarchy() : true);
+    ActivateTree(*root);
+    return root;
+}
+
+void World::Destroy(SceneObject& object) {
+    if (object._pendingDestroy) return;
+    object._pendingDestroy = true;
+    _destroyQueue.push_back(Ref<SceneObject>(&object));
+    if (!_inFrame) {
+        auto queue = std::move(_destroyQueue);
+        _destroyQueue.clear();
+        for (auto& o : queue)
+            if (SceneObject* p = o.Get()) DestroyNow(*p);
+    }
+}
+
+void World::Destroy(Component& component) {
+    if (component._destroyed) return;
+    _destroyComponentQueue.push_back(Ref<Component>(&component));
+    if (!_inFrame) {
+        auto queue = std::move(_destroyComponentQueue);
+        _destroyComponentQueue.clear();
+        for (auto& c : queue)
+            if (Component* p = c.Get()) DestroyComponentNow(*p);
+    }
+}
+
+void World::DestroyComponentNow(Component& c) {
+    if (c._destroyed) return;
+    StopRoutinesOf(c);
+    CancelInvoke(c, std::nullopt);
+    if (c._live) ComponentStoppedLive(c);
+    c._destroyed = true;
+    if (c._created) c.OnDestroy();
+    std::erase(_startQueue, &c);
+    auto& list = c._object->_components;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == &c) {
+            list.erase(it);
+            break;
+        }
+    }
+}
+
+void World::DestroyNow(SceneObject& o) {
+    o._pendingDestroy = true;
+    // Children first, so a parent's destruction step still finds them gone, never half-gone.
+    while (!o._children.empty()) DestroyNow(*o._children.back());
+    for (auto& cp : o._components) {
+        Component& c = *cp;
+        if (c._destroyed) continue;
+        StopRoutinesOf(c);
+        CancelInvoke(c, std::nullopt);
+        if (c._live) ComponentStoppedLive(c);
+    }
+    for (auto& cp : o._components) {
+        Component& c = *cp;
+        if (c._destroyed) continue;
+        c._destroyed = true;
+        if (c._created) c.OnDestroy();
+        std::erase(_startQueue, &c);
+    }
+    auto owned = Detach(o);
+    // A destruction step may have created children under us; they go too.
+    while (!o._children.empty()) DestroyNow(*o._children.back());
+    owned.reset();
+}
+
+void World::KeepAcrossLoads(SceneObject& object) {
+    SceneObject* root = &object;
+    if (root->_parent) {
+        root->GetTransform().SetParent(nullptr, true);
+    }
+    if (root->_scene == _keptScene.get()) return;
+    auto owned = Detach(*root);
+    if (owned) Attach(std::move(owned), nullptr, _keptScene.get());
+}
+
+void World::ForEachRoot(const std::function<void(SceneObject&)>& visit) const {
+    for (size_t i = 0; i < _activeScene->_roots.size(); ++i) visit(*_activeScene->_roots[i]);
+    for (size_t i = 0; i < _keptScene->_roots.size(); ++i) visit(*_keptScene->_roots[i]);
+}
+
+SceneObject* World::FindObject(std::string_view path) const {
+    size_t slash = path.find('/');
+    std::string_view first = path.substr(0, slash);
+    std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    SceneObject* found = nullptr;
+    ForEachRoot([&](SceneObject& root) {
+        if (found || root.Name() != first || root.PendingDestroy()) return;
+        Transform* t = rest.empty() ? &root.GetTransform() : root.GetTransform().Find(rest);
+        if (t) found = &t->Object();
+    });
+    return found;
+}
+
+size_t World::LiveObjectCount() const {
+    size_t n = 0;
+    std::function<void(const SceneObject&)> count = [&](const SceneObject& o) {
+        ++n;
+        for (auto& c : o.Children()) count(*c);
+    };
+    ForEachRoot([&](SceneObject& r) { count(r); });
+    return n;
+}
+
+// ---------------------------------------------------------------- scenes
+
+bool World::LoadScene(std::string_view name) {
+    if (!_content || _content->BuildIndexOf(name) < 0) {
+        Log::Error("Scene \"" + std::string(name) + "\" is not in the build list");
+        return false;
+    }
+    _pendingScene = std::string(name);
+    if (!_inFrame) SwitchScene();
+    return true;
+}
+
+bool World::LoadScene(int buildIndex) {
+    if (!_content || buildIndex < 0 || buildIndex >= static_cast<int>(_content->BuildList().size())) {
+        Log::Error("No scene at build index " + std::to_string(buildIndex));
+        return false;
+    }
+    return LoadScene(_content->BuildList()[buildIndex]);
+}
+
+void World::UnloadScene(Scene& scene) {
+    while (!scene._roots.empty()) DestroyNow(*scene._roots.back());
+}
+
+void World::SwitchScene() {
+    std::string name = *_pendingScene;
+    _pendingScene.reset();
+    try {
+        LoadSceneNow(name);
+    } catch (const ContentError& e) {
+        Log::Error(e.what());
+        _contentFailed = true;
+    }
+}
+
+void World::LoadSceneNow(std::string_view name) {
+    Content& content = RequireContent();
+    auto file = content.ScenePath(name);
+    Json spec = content.ReadJson(file);  // parse before anything is torn down
+    UnloadScene(*_activeScene);
+    _activeScene->_name = std::string(name);
+    _activeScene->_buildIndex = content.BuildIndexOf(name);
+    BuildScene(spec, file.string());
+}
+
+void World::LoadSceneFromJson(const std::string& json, const std::string& fileName, std::string sceneName) {
+    Json spec;
+    try {
+        spec = Json::parse(json, nullptr, true, true);
+    } catch (const Json::parse_error& e) {
+        throw ContentError(fileName + ": " + e.what());
+    }
+    UnloadScene(*_activeScene);
+    _activeScene->_name = std::move(sceneName);
+    _activeScene->_buildIndex = _content ? _content->BuildIndexOf(_activeScene->_name) : -1;
+    BuildScene(spec, fileName);
+}
+
+void World::BuildScene(const Json& spec, const std::string& file) {
+    Content* content = _content.get();
+    std::unique_ptr<Content> scratch;
+    if (!content) {
+        scratch = std::make_unique<Content>(std::filesystem::path());
+        content = scratch.get();
+    }
+    if (!spec.is_object() || !spec.contains("objects") || !spec["objects"].is_array())
+        throw ContentError(content->DisplayName(file) + ": a scene is an object with an \"objects\" array");
+    std::vector<SceneObject*> roots;
+    ++_loading;
+    try {
+        roots = content->BuildObjects(*this, spec["objects"], file, nullptr, _activeScene.get(), false);
+    } catch (...) {
+        --_loading;
+        UnloadScene(*_activeScene);
+        throw;
+    }
+    --_loading;
+    std::vector<Ref<SceneObject>> handles;
+    ForEachRoot([&](SceneObject& r) { handles.push_back(Ref<SceneObject>(&r)); });
+    for (auto& h : handles)
+        if (SceneObject* r = h.Get()) RefreshActive(*r, true);
+    for (auto& h : handles)
+        if (SceneObject* r = h.Get()) ActivateTree(*r);
+}
+
+void World::Quit() {
+    if (_quit) return;
+    _quit = true;
+    std::vector<Ref<Component>> all;
+    std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
+        for (auto& c : o._components)
+            if (c->_created && !c->_destroyed) all.push_back(Ref<Component>(c.get()));
+        for (auto& ch : o._children) collect(*ch);
+    };
+    ForEachRoot(collect);
+    for (auto& c : all)
+        if (Component* p = c.Get()) p->OnQuit();
+    _settings->Flush();
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    auto slot = std::make_unique<RoutineSlot>();
+    slot->id = NextRoutineId();
+    slot->handle = h;
+    slot->owner = &owner;
+    slot->ownerId = owner.Handle();
+    RoutineHandle handle(slot->id);
+    _routines.push_back(std::move(slot));
+    ResumeRoutine(_routines.size() - 1);
+    return handle;
+}
+
+void World::ResumeRoutine(size_t index) {
+    RoutineSlot* slot = _routines[index].get();
+    slot->running = true;
+    slot->handle.resume();
+    slot->running = false;
+    if (slot->handle.done() || slot->stopped) {
+        slot->handle.destroy();
+        slot->handle = {};
+        return;
+    }
+    auto& promise = slot->handle.promise();
+    if (promise.childToStart) {
+        Routine child(std::exchange(promise.childToStart, {}));
+        Component* owner = slot->owner;
+        uint64_t parentId = slot->id;
+        RoutineHandle ch = StartRoutine(*owner, std::move(child));
+        // StartRoutine may have grown the list; find our slot again.
+        for (auto& s : _routines)
+            if (s->id == parentId) s->handle.promise().child = ch.Id();
+    }
+}
+
+void World::RunRoutines() {
+    const size_t n = _routines.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineSlot* slot = _routines[i].get();
+        if (!slot->handle || slot->stopped) continue;
+        if (!HandleTable::Alive(slot->ownerId)) {
+            slot->handle.destroy();
+            slot->handle = {};
+            continue;
+        }
+        auto& p = slot->handle.promise();
+        const uint64_t frame = _clock.frameCount;
+        if (frame <= p.postedFrame) continue;
+        bool ready = false;
+        switch (p.wait) {
+            case detail::WaitKind::None:
+            case detail::WaitKind::Frame: ready = true; break;
+            case detail::WaitKind::Seconds: ready = _clock.time + kTimeEpsilon >= p.until; break;
+            case detail::WaitKind::RealSeconds: ready = _clock.unscaledTime + kTimeEpsilon >= p.until; break;
+            case detail::WaitKind::While: ready = !p.condition || !p.condition(); break;
+            case detail::WaitKind::Until: ready = !p.condition || p.condition(); break;
+            case detail::WaitKind::Child: ready = !IsRunning(RoutineHandle(p.child)); break;
+        }
+        // The condition may have stopped this routine.
+        if (ready && slot->handle && !slot->stopped) ResumeRoutine(i);
+    }
+    std::erase_if(_routines, [](const std::unique_ptr<RoutineSlot>& s) { return !s->handle && !s->running; });
+}
+
+void World::StopRoutine(RoutineHandle handle) {
+    if (!handle) return;
+    for (auto& slot : _routines) {
+        if (slot->id != handle.Id() || !slot->handle) continue;
+        slot->stopped = true;
+        if (!slot->running) {
+            slot->handle.destroy();
+            slot->handle = {};
+        }
+        return;
+    }
+}
+
+void World::StopRoutinesOf(const Component& owner) {
+    for (auto& slot : _routines) {
+        if (slot->owner != &owner || !slot->handle) continue;
+        slot->stopped = true;
+        if (!slot->running) {
+            slot->handle.destroy();
+            slot->handle = {};
+        }
+    }
+}
+
+bool World::IsRunning(RoutineHandle handle) const {
+    if (!handle) return false;
+    for (auto& slot : _routines)
+        if (slot->id == handle.Id()) return slot->handle && !slot->stopped;
+    return false;
+}
+
+// ---------------------------------------------------------------- delayed calls
+
+void World::Invoke(Component& target, std::string_view name, float delay) {
+    const auto* method = target.Type().FindMethod(name);
+    if (!method) {
+        Log::Error("Delayed call \"" + std::string(name) + "\" is not a method of " + target.TypeName());
+        return;
+    }
+    DelayedCall call{_clock.time + std::max(0.0f, delay), ++_delayedSeq, &target, target.Handle(), std::string(name),
+                     method, _clock.frameCount};
+    auto at = std::upper_bound(_delayed.begin(), _delayed.end(), call, [](const DelayedCall& a, const DelayedCall& b) {
+        return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+    });
+    _delayed.insert(at, std::move(call));
+}
+
+void World::RunDelayedCalls() {
+    // Calls posted this frame wait for the next one, even with no delay.
+    for (;;) {
+        auto it = std::find_if(_delayed.begin(), _delayed.end(), [&](const DelayedCall& c) {
+            return c.due <= _clock.time + kTimeEpsilon && c.postedFrame < _clock.frameCount;
+        });
+        if (it == _delayed.end() || it->due > _clock.time + kTimeEpsilon) break;
+        DelayedCall call = std::move(*it);
+        _delayed.erase(it);
+        if (HandleTable::Alive(call.targetId)) (*call.method)(*call.target);
+    }
+}
+
+void World::CancelInvoke(const Component& target, std::optional<std::string_view> name) {
+    std::erase_if(_delayed, [&](const DelayedCall& c) { return c.target == &target && (!name || c.name == *name); });
+}
+
+bool World::IsInvoking(const Component& target, std::string_view name) const {
+    return std::any_of(_delayed.begin(), _delayed.end(),
+                       [&](const DelayedCall& c) { return c.target == &target && c.name == name; });
+}
+
+}  // namespace lootvale::platform

@@ -1,0 +1,239 @@
+#pragma once
+// The engine's root: scenes and their objects, the frame loop, time, input, routines, delayed
+// calls, stored settings and files. One world is current at a time (World::Current()).
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "platform/Input.h"
+#include "platform/Routine.h"
+#include "platform/SceneObject.h"
+
+namespace lootvale::platform {
+
+class Content;
+class Settings;
+class Files;
+class Template;
+using Json = nlohmann::json;
+
+class Scene {
+public:
+    const std::string& Name() const { return _name; }
+    int BuildIndex() const { return _buildIndex; }
+    const std::vector<std::unique_ptr<SceneObject>>& Roots() const { return _roots; }
+
+private:
+    friend class World;
+    friend class SceneObject;
+    friend class Transform;
+    std::string _name;
+    int _buildIndex = -1;
+    std::vector<std::unique_ptr<SceneObject>> _roots;
+};
+
+// Frame time, all read from one clock. A headless run advances it by its fixed step.
+struct FrameClock {
+    double time = 0;             // scaled game time since start
+    double unscaledTime = 0;
+    float deltaTime = 0;
+    float unscaledDeltaTime = 0;
+    float timeScale = 1;
+    uint64_t frameCount = 0;
+    double wallClockStart = 0;   // seconds since the epoch, local time, at the first frame
+};
+
+// Phases of one frame; engine systems hook into them.
+enum class FramePhase { Input, Physics, Animation, Render, EndOfFrame };
+
+struct WorldOptions {
+    std::filesystem::path dataDir;      // empty: keep nothing on disk (in-memory settings)
+    std::filesystem::path contentDir;   // empty: no content
+    uint64_t seed = 0;
+    bool headless = true;
+    double wallClockStart = 0;          // 0: now
+};
+
+class World {
+public:
+    explicit World(WorldOptions options = {});
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& Current();
+    static World* CurrentOrNull();
+    void MakeCurrent();
+
+    // ---- frame ----
+    // Runs one frame: input → physics callbacks → first-frame steps → per-frame steps →
+    // routines → delayed calls → animation → after-frame steps → render → end of frame
+    // (settings commit, deferred destruction, scene switch).
+    void Step(float deltaSeconds);
+    void Step(int frames, float deltaSeconds);
+    void AddSystem(FramePhase phase, std::function<void(World&)> step);
+    const FrameClock& Clock() const { return _clock; }
+    void SetTimeScale(float scale) { _clock.timeScale = scale < 0 ? 0 : scale; }
+    double LocalWallClock() const { return _clock.wallClockStart + _clock.unscaledTime; }
+
+    Input& GetInput() { return _input; }
+    Settings& GetSettings() { return *_settings; }
+    Files& GetFiles() { return *_files; }
+    Content* GetContent() { return _content.get(); }
+    Content& RequireContent();
+
+    // ---- objects ----
+    // A new empty object at the root of the active scene (or under `parent`).
+    SceneObject& CreateObject(std::string name, Transform* parent = nullptr);
+    // Builds a copy of a template, runs its creation and enabled steps, and returns its root.
+    // As a child of `parent` the template's local placement is kept. Null (and an error in the
+    // log) if the template is broken.
+    SceneObject* Instantiate(const Template& tmpl, Transform* parent = nullptr);
+    SceneObject* Instantiate(const Template& tmpl, glm::vec3 position, glm::quat rotation, Transform* parent = nullptr);
+    // Deferred to the end of the frame; until then the object still runs.
+    void Destroy(SceneObject& object);
+    void Destroy(Component& component);
+    void KeepAcrossLoads(SceneObject& object);
+
+    // ---- finding ----
+    // Every active, enabled-or-not component of type T on active objects of the loaded scenes.
+    template <class T>
+    std::vector<Ref<T>> FindAll() const;
+    template <class T>
+    Ref<T> FindFirst() const;
+    // Names joined with "/" from a scene root (kept objects too); empty when missing.
+    SceneObject* FindObject(std::string_view path) const;
+    void ForEachRoot(const std::function<void(SceneObject&)>& visit) const;
+
+    // ---- scenes ----
+    Scene& ActiveScene() { return *_activeScene; }
+    Scene& KeptScene() { return *_keptScene; }
+    // Requests a switch; it happens at the end of the frame. False when the name is unknown.
+    bool LoadScene(std::string_view name);
+    bool LoadScene(int buildIndex);
+    // Loads now, outside a frame (start-up, tests). Throws ContentError on bad content.
+    void LoadSceneNow(std::string_view name);
+    // Builds a scene from a JSON text (tests). Throws ContentError.
+    void LoadSceneFromJson(const std::string& json, const std::string& fileName = "<inline>", std::string sceneName = "Test");
+    int ActiveSceneBuildIndex() const { return _activeScene->_buildIndex; }
+    bool SceneSwitchPending() const { return _pendingScene.has_value(); }
+
+    // Runs every component's quit step and flushes what is stored. Idempotent.
+    void Quit();
+    bool QuitRequested() const { return _quitRequested; }
+    void RequestQuit() { _quitRequested = true; }
+    bool HasQuit() const { return _quit; }
+    // A scene switch failed on bad content (the error is in the log).
+    bool ContentFailed() const { return _contentFailed; }
+
+    // ---- used by the engine's own parts ----
+    void ActivateTree(SceneObject& root);  // creation + enabled steps for a freshly built tree
+    uint64_t NextRoutineId() { return ++_routineIds; }
+    struct RoutineSlot;
+    struct DelayedCall;
+    RoutineHandle StartRoutine(Component& owner, Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopRoutinesOf(const Component& owner);
+    bool IsRunning(RoutineHandle handle) const;
+    void Invoke(Component& target, std::string_view name, float delay);
+    void CancelInvoke(const Component& target, std::optional<std::string_view> name);
+    bool IsInvoking(const Component& target, std::string_view name) const;
+    size_t LiveObjectCount() const;
+    bool InFrame() const { return _inFrame; }
+    bool Loading() const { return _loading > 0; }
+
+private:
+    friend class SceneObject;
+    friend class Component;
+    friend class Content;
+    friend class Transform;
+
+    void RunCreate(Component& c);
+    void ComponentBecameLive(Component& c);
+    void ComponentStoppedLive(Component& c);
+    void RefreshActive(SceneObject& o, bool parentActive);
+    void DestroyNow(SceneObject& o);
+    void DestroyComponentNow(Component& c);
+    void UnloadScene(Scene& scene);
+    void BuildScene(const Json& spec, const std::string& file);
+    void SwitchScene();
+    void RunRoutines();
+    void RunDelayedCalls();
+    void ResumeRoutine(size_t index);
+    void CompactLists();
+    void RunSystems(FramePhase phase);
+    std::unique_ptr<SceneObject> Detach(SceneObject& o);
+    void Attach(std::unique_ptr<SceneObject> o, SceneObject* parent, Scene* scene);
+
+    WorldOptions _options;
+    FrameClock _clock;
+    Input _input;
+    std::unique_ptr<Settings> _settings;
+    std::unique_ptr<Files> _files;
+    std::unique_ptr<Content> _content;
+    std::unique_ptr<Scene> _activeScene;
+    std::unique_ptr<Scene> _keptScene;
+    std::optional<std::string> _pendingScene;
+
+    std::vector<Component*> _startQueue;
+    std::vector<Component*> _update;
+    std::vector<Component*> _afterUpdate;
+    bool _listsDirty = false;
+
+    std::vector<std::unique_ptr<RoutineSlot>> _routines;
+    uint64_t _routineIds = 0;
+    uint64_t _runningRoutine = 0;
+    std::vector<DelayedCall> _delayed;
+    uint64_t _delayedSeq = 0;
+
+    std::vector<Ref<SceneObject>> _destroyQueue;
+    std::vector<Ref<Component>> _destroyComponentQueue;
+    std::vector<std::pair<FramePhase, std::function<void(World&)>>> _systems;
+
+    bool _inFrame = false;
+    int _loading = 0;
+    bool _quit = false;
+    bool _quitRequested = false;
+    bool _scratchDir = false;
+    bool _contentFailed = false;
+    World* _previousCurrent = nullptr;
+};
+
+template <class T>
+std::vector<Ref<T>> World::FindAll() const {
+    std::vector<Ref<T>> out;
+    ForEachRoot([&](SceneObject& root) {
+        for (auto& r : root.GetComponentsInChildren<T>(false)) out.push_back(r);
+    });
+    return out;
+}
+
+template <class T>
+Ref<T> World::FindFirst() const {
+    Ref<T> found;
+    ForEachRoot([&](SceneObject& root) {
+        if (!found) found = root.GetComponentInChildren<T>(false);
+    });
+    return found;
+}
+
+// Static views of the current world's clock, for code that is not a component.
+struct Time {
+    static float DeltaTime() { return World::Current().Clock().deltaTime; }
+    static float UnscaledDeltaTime() { return World::Current().Clock().unscaledDeltaTime; }
+    static double GameTime() { return World::Current().Clock().time; }
+    static double RealTime() { return World::Current().Clock().unscaledTime; }
+    static float TimeScale() { return World::Current().Clock().timeScale; }
+    static void SetTimeScale(float s) { World::Current().SetTimeScale(s); }
+    static uint64_t FrameCount() { return World::Current().Clock().frameCount; }
+    static double LocalWallClock() { return World::Current().LocalWallClock(); }
+};
+
+}  // namespace lootvale::platform

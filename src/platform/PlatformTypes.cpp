@@ -1,11 +1,12 @@
 #include "platform/PlatformTypes.h"
 
-#include "platform/Reflection.h"
-
 namespace lootvale::platform {
 
 void RegisterPlatformTypes() {
-    // Engine components add their registration here as they arrive.
+    RegisterCollisionTypes();
+    RegisterAnimationTypes();
+    RegisterCameraTypes();
+    RegisterUiTypes();
 }
 
 }  // namespace lootvale::platform

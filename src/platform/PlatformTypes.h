@@ -3,4 +3,10 @@
 
 namespace lootvale::platform {
 void RegisterPlatformTypes();
-}
+
+// One per engine part, each defined next to its types.
+void RegisterCollisionTypes();
+void RegisterAnimationTypes();
+void RegisterCameraTypes();
+void RegisterUiTypes();
+}  // namespace lootvale::platform

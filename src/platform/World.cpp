@@ -69,6 +69,9 @@ World::~World() {
     g_current = this;
     UnloadScene(*_activeScene);
     UnloadScene(*_keptScene);
+    // Services go after the objects that talk to them, newest first.
+    while (!_services.empty()) _services.pop_back();
+    _systems.clear();
     for (auto& slot : _routines)
         if (slot->handle) slot->handle.destroy();
     _routines.clear();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -82,6 +83,23 @@ public:
     const FrameClock& Clock() const { return _clock; }
     void SetTimeScale(float scale) { _clock.timeScale = scale < 0 ? 0 : scale; }
     double LocalWallClock() const { return _clock.wallClockStart + _clock.unscaledTime; }
+
+    // A per-world engine service (physics, UI events, cameras...), made on first use as T(World&).
+    template <class T>
+    T& Service() {
+        for (auto& s : _services)
+            if (s.type == typeid(T)) return *static_cast<T*>(s.ptr.get());
+        auto owned = std::shared_ptr<void>(new T(*this), [](void* p) { delete static_cast<T*>(p); });
+        T* raw = static_cast<T*>(owned.get());
+        _services.push_back({typeid(T), std::move(owned)});
+        return *raw;
+    }
+    template <class T>
+    T* FindService() {
+        for (auto& s : _services)
+            if (s.type == typeid(T)) return static_cast<T*>(s.ptr.get());
+        return nullptr;
+    }
 
     Input& GetInput() { return _input; }
     Settings& GetSettings() { return *_settings; }
@@ -196,6 +214,11 @@ private:
     std::vector<Ref<SceneObject>> _destroyQueue;
     std::vector<Ref<Component>> _destroyComponentQueue;
     std::vector<std::pair<FramePhase, std::function<void(World&)>>> _systems;
+    struct ServiceSlot {
+        std::type_index type;
+        std::shared_ptr<void> ptr;
+    };
+    std::vector<ServiceSlot> _services;
 
     bool _inFrame = false;
     int _loading = 0;

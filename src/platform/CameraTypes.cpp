@@ -1,0 +1,7 @@
+#include "platform/PlatformTypes.h"
+
+namespace lootvale::platform {
+
+void RegisterCameraTypes() {}
+
+}  // namespace lootvale::platform

@@ -1,0 +1,7 @@
+#include "platform/PlatformTypes.h"
+
+namespace lootvale::platform {
+
+void RegisterCollisionTypes() {}
+
+}  // namespace lootvale::platform

@@ -1,0 +1,7 @@
+#include "platform/PlatformTypes.h"
+
+namespace lootvale::platform {
+
+void RegisterUiTypes() {}
+
+}  // namespace lootvale::platform

@@ -126,7 +126,12 @@ struct FieldCodec<std::shared_ptr<A>, std::enable_if_t<std::is_base_of_v<DataAss
         }
         if (!v.is_string()) ctx.Fail("expected a resource path");
         if (!ctx.content) ctx.Fail("no content to load \"" + v.get<std::string>() + "\" from");
-        auto asset = ctx.content->LoadAsset(v.get<std::string>());
+        std::shared_ptr<DataAsset> asset;
+        try {
+            asset = ctx.content->LoadAsset(v.get<std::string>());
+        } catch (const ContentError& e) {
+            ctx.Fail(e.what());
+        }
         out = std::dynamic_pointer_cast<A>(asset);
         if (!out) ctx.Fail("\"" + v.get<std::string>() + "\" is not an asset of the right type");
     }

@@ -515,7 +515,7 @@ void World::LoadSceneNow(std::string_view name) {
     UnloadScene(*_activeScene);
     _activeScene->_name = std::string(name);
     _activeScene->_buildIndex = content.BuildIndexOf(name);
-    BuildScene(spec, file.string());
+    BuildScene(spec, content.DisplayName(file));
 }
 
 void World::LoadSceneFromJson(const std::string& json, const std::string& fileName, std::string sceneName) {
@@ -550,8 +550,9 @@ void World::BuildScene(const Json& spec, const std::string& file) {
         throw;
     }
     --_loading;
+    // In file order, kept objects of this file included.
     std::vector<Ref<SceneObject>> handles;
-    ForEachRoot([&](SceneObject& r) { handles.push_back(Ref<SceneObject>(&r)); });
+    for (SceneObject* r : roots) handles.push_back(Ref<SceneObject>(r));
     for (auto& h : handles)
         if (SceneObject* r = h.Get()) RefreshActive(*r, true);
     for (auto& h : handles)

@@ -6,6 +6,23 @@ namespace lootvale::game {
 
 void RegisterGameTypes() {
     platform::RegisterPlatformTypes();
+    RegisterCharacterTypes();
+    RegisterScreenTypes();
+    RegisterCombatTypes();
+    RegisterItemDataTypes();
+    RegisterLootTypes();
+    RegisterEconomyTypes();
+    RegisterWeaponViewTypes();
+    RegisterHomeTypes();
+    RegisterEnemyTypes();
+    RegisterDungeonTypes();
+    RegisterAnalyticsTypes();
+    RegisterBuildingTypes();
+    RegisterShopTypes();
+    RegisterCraftTypes();
+    RegisterPresentationTypes();
+    RegisterTutorialTypes();
+    RegisterShowcaseTypes();
 }
 
 }  // namespace lootvale::game

@@ -4,4 +4,23 @@
 
 namespace lootvale::game {
 void RegisterGameTypes();
-}
+
+// One per group of classes, each defined in its own folder.
+void RegisterCharacterTypes();
+void RegisterScreenTypes();
+void RegisterCombatTypes();
+void RegisterItemDataTypes();
+void RegisterLootTypes();
+void RegisterEconomyTypes();
+void RegisterWeaponViewTypes();
+void RegisterHomeTypes();
+void RegisterEnemyTypes();
+void RegisterDungeonTypes();
+void RegisterAnalyticsTypes();
+void RegisterBuildingTypes();
+void RegisterShopTypes();
+void RegisterCraftTypes();
+void RegisterPresentationTypes();
+void RegisterTutorialTypes();
+void RegisterShowcaseTypes();
+}  // namespace lootvale::game

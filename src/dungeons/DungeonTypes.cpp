@@ -1,0 +1,7 @@
+#include "game/GameModule.h"
+
+namespace lootvale::game {
+
+void RegisterDungeonTypes() {}
+
+}  // namespace lootvale::game

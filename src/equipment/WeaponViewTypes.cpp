@@ -1,0 +1,7 @@
+#include "game/GameModule.h"
+
+namespace lootvale::game {
+
+void RegisterWeaponViewTypes() {}
+
+}  // namespace lootvale::game

@@ -1,0 +1,7 @@
+#include "game/GameModule.h"
+
+namespace lootvale::game {
+
+void RegisterLootTypes() {}
+
+}  // namespace lootvale::game

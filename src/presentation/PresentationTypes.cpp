@@ -1,0 +1,7 @@
+#include "game/GameModule.h"
+
+namespace lootvale::game {
+
+void RegisterPresentationTypes() {}
+
+}  // namespace lootvale::game

@@ -6,6 +6,65 @@
 
 namespace lootvale::platform {
 
+namespace {
+
+// Fixed-size blocks in 16-byte size classes, carved from 64 KiB chunks, recycled through free
+// lists. The engine runs on one thread; chunks live until exit.
+class SlabAllocator {
+public:
+    static constexpr std::size_t kGranule = 16;
+    static constexpr std::size_t kMaxSize = 2048;
+    static constexpr std::size_t kChunk = 64 * 1024;
+
+    void* Allocate(std::size_t size) {
+        if (size > kMaxSize) return ::operator new(size);
+        std::size_t cls = (size + kGranule - 1) / kGranule;
+        Class& c = _classes[cls];
+        if (c.free) {
+            void* p = c.free;
+            c.free = *static_cast<void**>(p);
+            return p;
+        }
+        std::size_t block = cls * kGranule;
+        if (!c.cursor || c.cursor + block > c.end) {
+            auto* chunk = static_cast<char*>(::operator new(kChunk));
+            c.cursor = chunk;
+            c.end = chunk + kChunk;
+        }
+        void* p = c.cursor;
+        c.cursor += block;
+        return p;
+    }
+    void Free(void* p, std::size_t size) {
+        if (!p) return;
+        if (size > kMaxSize) {
+            ::operator delete(p);
+            return;
+        }
+        Class& c = _classes[(size + kGranule - 1) / kGranule];
+        *static_cast<void**>(p) = c.free;
+        c.free = p;
+    }
+
+private:
+    struct Class {
+        void* free = nullptr;
+        char* cursor = nullptr;
+        char* end = nullptr;
+    };
+    Class _classes[kMaxSize / kGranule + 1];
+};
+
+SlabAllocator& Slabs() {
+    static SlabAllocator* slabs = new SlabAllocator();  // never destroyed: components may outlive statics
+    return *slabs;
+}
+
+}  // namespace
+
+void* Component::operator new(std::size_t size) { return Slabs().Allocate(size); }
+void Component::operator delete(void* p, std::size_t size) { Slabs().Free(p, size); }
+
 Component::~Component() = default;
 
 Transform& Component::GetTransform() const { return _object->GetTransform(); }

@@ -4,6 +4,7 @@
 // becomes (in)active and enabled, OnFirstFrame before the first OnUpdate, OnUpdate and
 // OnAfterUpdate every frame, OnDestroy once, OnQuit at a normal quit.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,11 @@ public:
     ~Component() override;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
+
+    // Components come from size-class slabs, so those of one type made together sit together in
+    // memory and the per-frame loop walks them like an array.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size);
 
     SceneObject& Object() const { return *_object; }
     Transform& GetTransform() const;

@@ -122,20 +122,24 @@ void World::Step(float deltaSeconds) {
     RunSystems(FramePhase::Input);
     RunSystems(FramePhase::Physics);
 
-    // First-frame steps; components that become live meanwhile wait for the next frame.
-    std::vector<Component*> starting;
-    starting.swap(_startQueue);
-    for (Component* c : starting) {
-        if (c->_live && !c->_started) {
-            c->_started = true;
-            c->OnFirstFrame();
+    // First-frame steps, until none are left: a component enabled by another's first-frame step
+    // starts this frame too, so every component in the update list below has started.
+    while (!_startQueue.empty()) {
+        _starting.swap(_startQueue);
+        for (Component* c : _starting) {
+            if (c && c->_live && !c->_started) {
+                c->_started = true;
+                c->OnFirstFrame();
+            }
         }
+        _starting.clear();
     }
 
     const size_t updates = _update.size();
     for (size_t i = 0; i < updates; ++i) {
+        // Components live wherever their objects were allocated; fetch ahead of the calls.
         Component* c = _update[i];
-        if (!c || !c->_started) continue;
+        if (!c) continue;
         c->OnUpdate();
         if (c->_noUpdate && c->_updateSlot >= 0) {
             _update[c->_updateSlot] = nullptr;
@@ -151,7 +155,7 @@ void World::Step(float deltaSeconds) {
     const size_t afters = _afterUpdate.size();
     for (size_t i = 0; i < afters; ++i) {
         Component* c = _afterUpdate[i];
-        if (!c || !c->_started) continue;
+        if (!c) continue;
         c->OnAfterUpdate();
         if (c->_noAfterUpdate && c->_afterUpdateSlot >= 0) {
             _afterUpdate[c->_afterUpdateSlot] = nullptr;
@@ -402,6 +406,7 @@ void World::DestroyComponentNow(Component& c) {
     c._destroyed = true;
     if (c._created) c.OnDestroy();
     std::erase(_startQueue, &c);
+    std::replace(_starting.begin(), _starting.end(), &c, static_cast<Component*>(nullptr));
     auto& list = c._object->_components;
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (it->get() == &c) {
@@ -428,6 +433,7 @@ void World::DestroyNow(SceneObject& o) {
         c._destroyed = true;
         if (c._created) c.OnDestroy();
         std::erase(_startQueue, &c);
+        std::replace(_starting.begin(), _starting.end(), &c, static_cast<Component*>(nullptr));
     }
     auto owned = Detach(o);
     // A destruction step may have created children under us; they go too.

@@ -201,6 +201,7 @@ private:
     std::optional<std::string> _pendingScene;
 
     std::vector<Component*> _startQueue;
+    std::vector<Component*> _starting;
     std::vector<Component*> _update;
     std::vector<Component*> _afterUpdate;
     bool _listsDirty = false;

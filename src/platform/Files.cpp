@@ -47,7 +47,8 @@ fs::path Files::DefaultDataDir() {
         SDL_free(pref);
         return WithoutTrailingSeparator(dir);
     }
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return WithoutTrailingSeparator(fs::path(xdg) / "lootvale");
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return WithoutTrailingSeparator(fs::path(xdg) / "lootvale");
     if (const char* home = std::getenv("HOME"); home && *home)
         return WithoutTrailingSeparator(fs::path(home) / ".local" / "share" / "lootvale");
     std::error_code ec;
@@ -77,7 +78,7 @@ std::optional<std::string> Files::ReadAllText(const fs::path& file, std::string&
         ~Closer() { ::close(fd); }
     } closer{fd};
 
-    struct stat info{};
+    struct stat info {};
     if (::fstat(fd, &info) != 0) {
         error = OsError(errno);
         return std::nullopt;
@@ -87,8 +88,8 @@ std::optional<std::string> Files::ReadAllText(const fs::path& file, std::string&
         return std::nullopt;
     }
     if (static_cast<uintmax_t>(info.st_size) > kMaxReadBytes) {
-        error = "it is " + std::to_string(info.st_size) + " bytes, more than the " + std::to_string(kMaxReadBytes) +
-                " a game file may have";
+        error = "it is " + std::to_string(info.st_size) + " bytes, more than the " +
+                std::to_string(kMaxReadBytes) + " a game file may have";
         return std::nullopt;
     }
 
@@ -99,7 +100,8 @@ std::optional<std::string> Files::ReadAllText(const fs::path& file, std::string&
     for (;;) {
         if (used == text.size()) {
             if (text.size() > kMaxReadBytes) {
-                error = "it is larger than the " + std::to_string(kMaxReadBytes) + " bytes a game file may have";
+                error =
+                    "it is larger than the " + std::to_string(kMaxReadBytes) + " bytes a game file may have";
                 return std::nullopt;
             }
             text.resize(text.size() * 2);
@@ -133,23 +135,25 @@ bool Files::Replace(const fs::path& file, const char* data, size_t size) const {
     }
     const fs::path dir = file.has_parent_path() ? file.parent_path() : fs::path(".");
     static std::atomic<unsigned> counter{0};
-    const std::string temp = (dir / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                     std::to_string(counter.fetch_add(1))))
+    const std::string temp = (dir / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                                     "-" + std::to_string(counter.fetch_add(1))))
                                  .string();
 
     int fd = -1;
     auto fail = [&](const char* step, int error) {
         if (fd >= 0) ::close(fd);
         ::unlink(temp.c_str());
-        spdlog::error("files: cannot write {}: {} failed: {}; the old file is unchanged", name, step, OsError(error));
+        spdlog::error("files: cannot write {}: {} failed: {}; the old file is unchanged", name, step,
+                      OsError(error));
         return false;
     };
 
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         int error = errno;
-        spdlog::error("files: cannot write {}: creating the temporary file {} failed: {}; the old file is unchanged",
-                      name, temp, OsError(error));
+        spdlog::error(
+            "files: cannot write {}: creating the temporary file {} failed: {}; the old file is unchanged",
+            name, temp, OsError(error));
         return false;
     }
 
@@ -184,7 +188,8 @@ bool Files::Replace(const fs::path& file, const char* data, size_t size) const {
     int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         if (::fsync(dirFd) != 0 && errno != EINVAL)
-            spdlog::warn("files: wrote {}, but flushing its directory to disk failed: {}", name, OsError(errno));
+            spdlog::warn("files: wrote {}, but flushing its directory to disk failed: {}", name,
+                         OsError(errno));
         ::close(dirFd);
     }
     return true;

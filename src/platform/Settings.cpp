@@ -1,12 +1,15 @@
 #include "platform/Settings.h"
 
-#include <sqlite3.h>
 #include <spdlog/spdlog.h>
+#include <sqlite3.h>
 
+#include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <system_error>
 
@@ -23,7 +26,8 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr size_t kMaxSpareBatches = 4;
 
 constexpr const char* kCreateTable =
-    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
+    "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT "
+    "ROWID";
 
 // ---- A pass-through VFS whose writes can be made to fail, for SetFaultInjection() ----------------
 //
@@ -59,7 +63,9 @@ int FileUnlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(R
 int FileCheckReservedLock(sqlite3_file* f, int* out) {
     return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
 }
-int FileControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+int FileControl(sqlite3_file* f, int op, void* arg) {
+    return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
 int FileSectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
 int FileDeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
 int FileShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
@@ -69,7 +75,9 @@ int FileShmLock(sqlite3_file* f, int offset, int n, int flags) {
     return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
 }
 void FileShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
-int FileShmUnmap(sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); }
+int FileShmUnmap(sqlite3_file* f, int deleteFlag) {
+    return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag);
+}
 int FileFetch(sqlite3_file* f, sqlite3_int64 offset, int n, void** out) {
     return Real(f)->pMethods->xFetch(Real(f), offset, n, out);
 }
@@ -142,7 +150,9 @@ struct Settings::FaultVfs {
         return RealVfs(v)->xDlSym(RealVfs(v), handle, symbol);
     }
     static void DlClose(sqlite3_vfs* v, void* handle) { RealVfs(v)->xDlClose(RealVfs(v), handle); }
-    static int Randomness(sqlite3_vfs* v, int n, char* out) { return RealVfs(v)->xRandomness(RealVfs(v), n, out); }
+    static int Randomness(sqlite3_vfs* v, int n, char* out) {
+        return RealVfs(v)->xRandomness(RealVfs(v), n, out);
+    }
     static int Sleep(sqlite3_vfs* v, int micros) { return RealVfs(v)->xSleep(RealVfs(v), micros); }
     static int CurrentTime(sqlite3_vfs* v, double* out) { return RealVfs(v)->xCurrentTime(RealVfs(v), out); }
     static int GetLastError(sqlite3_vfs* v, int n, char* out) {
@@ -207,8 +217,10 @@ void Settings::Compact(Batch& batch) {
     Batch out;
     if (deleteAll) out.Add(OpKind::DeleteAll, {}, 0);
     for (const auto& [key, value] : last) {
-        if (value) out.Add(OpKind::Set, key, *value);
-        else if (!deleteAll) out.Add(OpKind::Delete, key, 0);
+        if (value)
+            out.Add(OpKind::Set, key, *value);
+        else if (!deleteAll)
+            out.Add(OpKind::Delete, key, 0);
     }
     batch = std::move(out);
 }
@@ -230,7 +242,8 @@ std::string Lower(std::string_view s) {
 
 std::string ColumnText(sqlite3_stmt* stmt, int column) {
     const auto* text = sqlite3_column_text(stmt, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, column)) : std::string();
+    return text ? std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, column))
+                : std::string();
 }
 
 }  // namespace
@@ -239,11 +252,8 @@ Settings::OpenOutcome Settings::TryOpen(std::string& problem) {
     CloseDb();
     _values.clear();
 
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(_file.c_str(), &_db, flags, _vfs ? _vfs->name.c_str() : nullptr);
-
-    // A file that is there but is not a database we can read is "corrupt": it gets moved aside.
-    // Anything else (locked by another process, read-only disk) leaves the file alone: moving a
+    // Anything that is there but is not a database we can read is "corrupt" and gets moved aside.
+    // Other failures (locked by another process, read-only disk) leave the file alone: moving a
     // sound file aside would only hide the player's progress.
     auto fail = [&](int code, std::string what) {
         problem = std::move(what);
@@ -264,77 +274,79 @@ Settings::OpenOutcome Settings::TryOpen(std::string& problem) {
         return OpenOutcome::Corrupt;
     };
 
+    // Look before SQLite does: closing a connection on a foreign file deletes the -wal beside it.
+    std::error_code ec;
+    if (fs::is_directory(_file, ec)) return badShape("it is a directory");
+    if (fs::exists(_file, ec) && fs::file_size(_file, ec) > 0) {
+        std::ifstream in(_file, std::ios::binary);
+        char header[16] = {};
+        in.read(header, sizeof header);
+        if (!in) {
+            if (in.gcount() > 0 || in.eof()) return badShape("it is too short to be a SQLite database");
+            return fail(SQLITE_CANTOPEN, std::string("cannot be opened: ") + std::strerror(errno));
+        }
+        if (std::memcmp(header, "SQLite format 3", 16) != 0) return badShape("it is not a SQLite file");
+    }
+
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(_file.c_str(), &_db, flags, _vfs ? _vfs->name.c_str() : nullptr);
     if (rc != SQLITE_OK) return sqlFail(rc, "cannot be opened");
     sqlite3_extended_result_codes(_db, 1);
     sqlite3_busy_timeout(_db, kBusyTimeoutMs);
     // The file comes from the device, so its schema is not trusted to run anything of its own.
     sqlite3_db_config(_db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     sqlite3_db_config(_db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    // Until the file is known to be ours, closing must neither checkpoint into it nor delete its -wal,
+    // so a file moved aside is exactly what was there.
+    int on = 1;
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_file_control(_db, "main", SQLITE_FCNTL_PERSIST_WAL, &on);
 
+    // Checks first, all read-only; the journal mode is switched only once the file passed them.
     {
         Statement s;
-        rc = sqlite3_prepare_v2(_db, "PRAGMA journal_mode=WAL", -1, &s.stmt, nullptr);
+        rc = sqlite3_prepare_v2(_db, "PRAGMA integrity_check(1)", -1, &s.stmt, nullptr);
         if (rc == SQLITE_OK) rc = sqlite3_step(s.stmt);
         if (rc != SQLITE_ROW) return sqlFail(rc, "cannot be read");
-        if (Lower(ColumnText(s.stmt, 0)) != "wal")
-            spdlog::warn("settings: {}: WAL mode is not available here (journal mode {})", _file.string(),
-                         ColumnText(s.stmt, 0));
-    }
-    // A commit is on disk when the writer says so; the writer thread pays for the sync, not the frame.
-    rc = sqlite3_exec(_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return sqlFail(rc, "cannot be read");
-    {
-        Statement s;
-        rc = sqlite3_prepare_v2(_db, "PRAGMA integrity_check", -1, &s.stmt, nullptr);
-        if (rc == SQLITE_OK) rc = sqlite3_step(s.stmt);
-        if (rc != SQLITE_ROW) return sqlFail(rc, "cannot be checked");
+        // The report opens with a "*** in database main ***" heading; the first finding follows it.
         std::string verdict = ColumnText(s.stmt, 0);
-        if (verdict != "ok") {
-            problem = "failed its integrity check: " + verdict;
-            CloseDb();
-            return OpenOutcome::Corrupt;
-        }
+        if (verdict.rfind("***", 0) == 0 && verdict.find('\n') != std::string::npos)
+            verdict.erase(0, verdict.find('\n') + 1);
+        verdict = verdict.substr(0, verdict.find('\n'));
+        if (verdict != "ok") return badShape("it failed its integrity check: " + verdict);
     }
     {
         // A trigger or view under our table's name would run the file's own SQL on our writes.
         Statement s;
-        rc = sqlite3_prepare_v2(
-            _db, "SELECT type, name FROM sqlite_schema WHERE tbl_name = 'settings' AND type NOT IN ('table', 'index')",
-            -1, &s.stmt, nullptr);
+        rc = sqlite3_prepare_v2(_db,
+                                "SELECT type, name FROM sqlite_schema WHERE tbl_name = 'settings' AND type "
+                                "NOT IN ('table', 'index')",
+                                -1, &s.stmt, nullptr);
         if (rc != SQLITE_OK) return sqlFail(rc, "cannot be read");
         rc = sqlite3_step(s.stmt);
-        if (rc == SQLITE_ROW) return badShape("unexpected " + ColumnText(s.stmt, 0) + " " + ColumnText(s.stmt, 1));
+        if (rc == SQLITE_ROW)
+            return badShape("unexpected " + ColumnText(s.stmt, 0) + " " + ColumnText(s.stmt, 1));
         if (rc != SQLITE_DONE) return sqlFail(rc, "cannot be read");
     }
-    rc = sqlite3_exec(_db, kCreateTable, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return sqlFail(rc, "cannot be written");
+    bool hasTable = false;
     {
         Statement s;
-        rc = sqlite3_prepare_v2(_db, "SELECT name, type, pk FROM pragma_table_info('settings') ORDER BY cid", -1,
-                                &s.stmt, nullptr);
+        rc = sqlite3_prepare_v2(_db, "SELECT name, type, pk FROM pragma_table_info('settings') ORDER BY cid",
+                                -1, &s.stmt, nullptr);
         if (rc != SQLITE_OK) return sqlFail(rc, "cannot be read");
         std::string shape;
         while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
             if (!shape.empty()) shape += ", ";
-            shape += ColumnText(s.stmt, 0) + " " + ColumnText(s.stmt, 1) + (sqlite3_column_int(s.stmt, 2) ? " pk" : "");
+            shape += ColumnText(s.stmt, 0) + " " + ColumnText(s.stmt, 1) +
+                     (sqlite3_column_int(s.stmt, 2) ? " pk" : "");
         }
         if (rc != SQLITE_DONE) return sqlFail(rc, "cannot be read");
-        if (Lower(shape) != "key text pk, value integer")
-            return badShape("table settings has columns (" + shape + "), expected (key TEXT pk, value INTEGER)");
+        hasTable = !shape.empty();
+        if (hasTable && Lower(shape) != "key text pk, value integer")
+            return badShape("table settings has columns (" + shape +
+                            "), expected (key TEXT pk, value INTEGER)");
     }
-
-    rc = sqlite3_prepare_v3(_db,
-                            "INSERT INTO settings(key, value) VALUES(?1, ?2) "
-                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                            -1, SQLITE_PREPARE_PERSISTENT, &_upsert, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v3(_db, "DELETE FROM settings WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT, &_delete,
-                                nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v3(_db, "DELETE FROM settings", -1, SQLITE_PREPARE_PERSISTENT, &_deleteAll, nullptr);
-    if (rc != SQLITE_OK) return badShape(sqlite3_errmsg(_db));
-
-    {
+    if (hasTable) {
         Statement s;
         rc = sqlite3_prepare_v2(_db, "SELECT key, value FROM settings", -1, &s.stmt, nullptr);
         if (rc != SQLITE_OK) return sqlFail(rc, "cannot be read");
@@ -347,14 +359,45 @@ Settings::OpenOutcome Settings::TryOpen(std::string& problem) {
             }
             sqlite3_int64 value = sqlite3_column_int64(s.stmt, 1);
             if (sqlite3_column_type(s.stmt, 1) != SQLITE_INTEGER || value < INT_MIN || value > INT_MAX) {
-                spdlog::error("settings: {}: ignored the value under key \"{}\": \"{}\" is not a 32-bit integer",
-                              _file.string(), key, ColumnText(s.stmt, 1));
+                spdlog::error(
+                    "settings: {}: ignored the value under key \"{}\": \"{}\" is not a 32-bit integer",
+                    _file.string(), key, ColumnText(s.stmt, 1));
                 continue;
             }
             _values.insert_or_assign(std::move(key), static_cast<int>(value));
         }
         if (rc != SQLITE_DONE) return sqlFail(rc, "cannot be read");
     }
+
+    // The file is ours: back to normal closing, then WAL and the table.
+    int off = 0;
+    sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    sqlite3_file_control(_db, "main", SQLITE_FCNTL_PERSIST_WAL, &off);
+    {
+        Statement s;
+        rc = sqlite3_prepare_v2(_db, "PRAGMA journal_mode=WAL", -1, &s.stmt, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(s.stmt);
+        if (rc != SQLITE_ROW) return sqlFail(rc, "cannot be written");
+        if (Lower(ColumnText(s.stmt, 0)) != "wal")
+            spdlog::warn("settings: {}: WAL mode is not available here (journal mode {})", _file.string(),
+                         ColumnText(s.stmt, 0));
+    }
+    // A commit is on disk when the writer says so; the writer thread pays for the sync, not the frame.
+    rc = sqlite3_exec(_db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(_db, kCreateTable, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return sqlFail(rc, "cannot be written");
+
+    rc = sqlite3_prepare_v3(_db,
+                            "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                            -1, SQLITE_PREPARE_PERSISTENT, &_upsert, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v3(_db, "DELETE FROM settings WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
+                                &_delete, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v3(_db, "DELETE FROM settings", -1, SQLITE_PREPARE_PERSISTENT, &_deleteAll,
+                                nullptr);
+    if (rc != SQLITE_OK) return badShape(sqlite3_errmsg(_db));
     return OpenOutcome::Ok;
 }
 
@@ -368,7 +411,8 @@ bool Settings::MoveAside(fs::path& movedTo, std::string& problem) {
     const std::string base = _file.string() + ".corrupt-" + stamp;
     std::string target = base;
     std::error_code ec;
-    for (int n = 1; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n) target = base + "-" + std::to_string(n);
+    for (int n = 1; fs::exists(target, ec) || fs::exists(target + "-wal", ec); ++n)
+        target = base + "-" + std::to_string(n);
 
     fs::rename(_file, target, ec);
     if (ec) {
@@ -377,7 +421,7 @@ bool Settings::MoveAside(fs::path& movedTo, std::string& problem) {
     }
     movedTo = target;
     // The journal files belong to the old file: left in place, SQLite would replay them into the new one.
-    for (const char* suffix : {"-wal", "-shm"}) {
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
         fs::path from = _file.string() + suffix;
         if (!fs::exists(from, ec)) continue;
         fs::rename(from, target + suffix, ec);
@@ -394,7 +438,7 @@ void Settings::CloseDb() {
     sqlite3_finalize(_delete);
     sqlite3_finalize(_deleteAll);
     _upsert = _delete = _deleteAll = nullptr;
-    if (_db) sqlite3_close(_db);
+    if (_db) sqlite3_close_v2(_db);  // v2: a statement still being finalized does not keep it open
     _db = nullptr;
 }
 
@@ -414,20 +458,22 @@ Settings::Settings(fs::path dbFile) : _file(std::move(dbFile)) {
         fs::path movedTo;
         std::string moveProblem;
         if (!MoveAside(movedTo, moveProblem)) {
-            spdlog::error("settings: {} {}; it cannot be moved aside ({}), so it is left as it is and settings are "
-                          "kept in memory only for this run",
-                          file, problem, moveProblem);
+            spdlog::error(
+                "settings: {} {}; it cannot be moved aside ({}), so it is left as it is and settings are "
+                "kept in memory only for this run",
+                file, problem, moveProblem);
         } else if (std::string freshProblem; TryOpen(freshProblem) != OpenOutcome::Ok) {
-            spdlog::error("settings: {} {}; moved it aside to {}, but a fresh one {}, so settings are kept in "
-                          "memory only for this run",
-                          file, problem, movedTo.string(), freshProblem);
+            spdlog::error(
+                "settings: {} {}; moved it aside to {}, but a fresh one {}, so settings are kept in "
+                "memory only for this run",
+                file, problem, movedTo.string(), freshProblem);
         } else {
             spdlog::error("settings: {} {}; moved it aside to {} and started a fresh one", file, problem,
                           movedTo.string());
         }
     } else if (outcome == OpenOutcome::Unusable) {
-        spdlog::error("settings: {} {}; it is left as it is and settings are kept in memory only for this run", file,
-                      problem);
+        spdlog::error("settings: {} {}; {}settings are kept in memory only for this run", file, problem,
+                      fs::exists(_file, ec) ? "it is left as it is and " : "");
     }
 
     _writer = std::thread(&Settings::WriterLoop, this);
@@ -442,7 +488,8 @@ Settings::~Settings() {
     _wake.notify_one();
     _writer.join();
     if (!stored && _db)
-        spdlog::error("settings: {}: {} changes could not be stored and are lost", _file.string(), _retry.ops.size());
+        spdlog::error("settings: {}: {} changes could not be stored and are lost", _file.string(),
+                      _retry.ops.size());
     CloseDb();
     _vfs.reset();
 }
@@ -483,20 +530,26 @@ void Settings::EndFrame() {
     if (_frame.Empty()) return;
     {
         std::lock_guard lock(_mutex);
-        _handed.push_back(std::move(_frame));
-        if (!_spare.empty()) {
-            _frame = std::move(_spare.back());
-            _spare.pop_back();
-        } else {
-            _frame = Batch{};
-        }
+        HandOverLocked();
     }
     _wake.notify_one();
 }
 
+void Settings::HandOverLocked() {
+    if (_frame.Empty()) return;
+    _handed.push_back(std::move(_frame));
+    if (!_spare.empty()) {
+        _frame = std::move(_spare.back());
+        _spare.pop_back();
+    } else {
+        _frame = Batch{};
+    }
+}
+
 bool Settings::Flush() {
-    EndFrame();
     std::unique_lock lock(_mutex);
+    // Handing over and asking in one step, so the writer serves both with one commit.
+    HandOverLocked();
     const uint64_t ticket = ++_flushAsked;
     _wake.notify_one();
     _done.wait(lock, [&] { return _flushServed >= ticket; });
@@ -523,7 +576,9 @@ bool Settings::Commit(const Batch& batch, std::string& error) {
     };
     if (sqlite3_exec(_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
     for (const Op& op : batch.ops) {
-        sqlite3_stmt* stmt = op.kind == OpKind::Set ? _upsert : op.kind == OpKind::Delete ? _delete : _deleteAll;
+        sqlite3_stmt* stmt = op.kind == OpKind::Set      ? _upsert
+                             : op.kind == OpKind::Delete ? _delete
+                                                         : _deleteAll;
         if (op.kind != OpKind::DeleteAll) {
             std::string_view key = batch.Key(op);
             sqlite3_bind_text64(stmt, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -544,11 +599,10 @@ void Settings::WriterLoop() {
     std::unique_lock lock(_mutex);
     for (;;) {
         auto ready = [&] { return _stop || !_handed.empty() || _flushAsked != _flushServed; };
-        bool timedRetry = false;
         if (_retry.Empty() || !_db) {
             _wake.wait(lock, ready);
         } else {
-            timedRetry = !_wake.wait_for(lock, kRetryInterval, ready);
+            _wake.wait_for(lock, kRetryInterval, ready);
         }
         if (_stop) break;
 
@@ -571,18 +625,20 @@ void Settings::WriterLoop() {
         const size_t changes = work->ops.size();
         bool ok = work->Empty() || Commit(*work, error);
         if (ok) {
-            if (failing) spdlog::info("settings: {}: stored the changes kept since the last failure", _file.string());
+            if (failing)
+                spdlog::info("settings: {}: stored the changes kept since the last failure", _file.string());
             failing = false;
             _retry.Clear();
         } else {
             if (work != &_retry)
                 for (const Op& op : work->ops) _retry.Add(op.kind, work->Key(op), op.value);
             Compact(_retry);
-            // A timed retry that fails again says nothing new; everything else is reported.
-            if (_db && (!failing || !timedRetry))
-                spdlog::error("settings: {}: could not store {} changes ({}); they are kept and retried with the "
-                              "next commit",
-                              _file.string(), changes, error);
+            // A retry of the same changes that fails again says nothing new.
+            if (_db && (!failing || !taken.empty()))
+                spdlog::error(
+                    "settings: {}: could not store {} changes ({}); they are kept and retried with the "
+                    "next commit",
+                    _file.string(), changes, error);
             failing = true;
         }
         for (Batch& b : taken) b.Clear();

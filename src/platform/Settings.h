@@ -89,9 +89,10 @@ private:
     bool MoveAside(std::filesystem::path& movedTo, std::string& problem);
     void CloseDb();
 
+    void HandOverLocked();  // moves _frame to the writer's queue; _mutex held
     void WriterLoop();
     bool Commit(const Batch& batch, std::string& error);  // one transaction; rolls back on failure
-    static void Compact(Batch& batch);                      // same end state, one op per key
+    static void Compact(Batch& batch);                    // same end state, one op per key
 
     std::filesystem::path _file;
     std::map<std::string, int, std::less<>> _values;  // the truth for reads
@@ -108,7 +109,7 @@ private:
     std::condition_variable _wake;  // frame → writer: work handed over, flush asked, or stop
     std::condition_variable _done;  // writer → frame: a flush request was served
     std::deque<Batch> _handed;
-    std::vector<Batch> _spare;      // cleared batches returned by the writer for reuse
+    std::vector<Batch> _spare;  // cleared batches returned by the writer for reuse
     uint64_t _flushAsked = 0;
     uint64_t _flushServed = 0;
     bool _allStored = true;

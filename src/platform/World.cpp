@@ -155,7 +155,8 @@ void World::Step(float deltaSeconds) {
     const size_t afters = _afterUpdate.size();
     for (size_t i = 0; i < afters; ++i) {
         Component* c = _afterUpdate[i];
-        if (!c) continue;
+        // Components made during this frame's steps have not had their first frame yet.
+        if (!c || !c->_started) continue;
         c->OnAfterUpdate();
         if (c->_noAfterUpdate && c->_afterUpdateSlot >= 0) {
             _afterUpdate[c->_afterUpdateSlot] = nullptr;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "app/Automation.h"
 #include "game/GameModule.h"
 #include "platform/Content.h"
 #include "platform/Files.h"
@@ -37,6 +38,8 @@ int Main(int argc, char** argv) {
     bool headless = false;
     bool verbose = false;
     bool version = false;
+    bool automation = false;
+    std::string script;
     std::string scene;
     std::string dataDir;
     std::string contentDir;
@@ -48,6 +51,9 @@ int Main(int argc, char** argv) {
     cli.add_option("--data-dir", dataDir, "Folder for settings.db, JsonData.json, screenshots and the log");
     cli.add_option("--content", contentDir, "Content folder (default: next to the binary, then the install prefix)");
     cli.add_option("--seed", seed, "Seed for the game's randomness, for reproducible runs");
+    cli.add_flag("--automation", automation,
+                 "Read JSON commands, one per line, on standard input; answer one JSON line each on standard output");
+    cli.add_option("--script", script, "Run automation commands from a file; stop at the first failure (status 1)");
     cli.add_flag("--verbose", verbose, "Write debug lines to the log");
     cli.add_flag("--version", version, "Print the version and exit");
     try {
@@ -80,6 +86,10 @@ int Main(int argc, char** argv) {
             scene = content.BuildList().front();
         }
         world.LoadSceneNow(scene);
+        if (automation || !script.empty()) {
+            Automation driver(world);
+            return script.empty() ? driver.Run(std::cin, std::cout) : driver.RunScript(script, std::cout);
+        }
         const float step = 1.0f / 60.0f;
         for (int f = 0; (frames < 0 || f < frames) && !g_stop && !world.QuitRequested(); ++f) {
             world.Step(step);

@@ -1,0 +1,467 @@
+#include "app/Automation.h"
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+
+#include "app/AutomationState.h"
+#include "platform/Content.h"
+#include "platform/Log.h"
+#include "platform/Reflection.h"
+
+namespace lootvale::app {
+
+using platform::Component;
+using platform::SceneObject;
+using platform::TypeRegistry;
+
+namespace {
+
+constexpr float kStep = 1.0f / 60.0f;
+
+// Remembers every log line with the frame it was written in, for the "logs" command.
+class FrameLogSink : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit FrameLogSink(platform::World& world) : _world(world) {}
+    struct Line {
+        uint64_t frame;
+        std::string level;
+        std::string text;
+    };
+    std::vector<Line> lines;
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        std::string level = msg.level >= spdlog::level::err    ? "error"
+                            : msg.level == spdlog::level::warn ? "warning"
+                                                               : "log";
+        lines.push_back({_world.Clock().frameCount, level, std::string(msg.payload.data(), msg.payload.size())});
+        if (lines.size() > 20000) lines.erase(lines.begin(), lines.begin() + 10000);
+    }
+    void flush_() override {}
+
+private:
+    platform::World& _world;
+};
+
+Json Fail(const std::string& error) { return Json{{"ok", false}, {"error", error}}; }
+Json Ok() { return Json{{"ok", true}}; }
+
+const Json* Arg(const Json& cmd, const char* name) {
+    auto it = cmd.find(name);
+    return it == cmd.end() ? nullptr : &*it;
+}
+
+bool ReadNumber(const Json& cmd, const char* name, double& out, std::string& error, bool required = true) {
+    const Json* v = Arg(cmd, name);
+    if (!v) {
+        if (required) error = std::string("missing \"") + name + "\"";
+        return !required;
+    }
+    if (!v->is_number()) {
+        error = std::string("\"") + name + "\" must be a number";
+        return false;
+    }
+    out = v->get<double>();
+    if (!std::isfinite(out)) {
+        error = std::string("\"") + name + "\" must be finite";
+        return false;
+    }
+    return true;
+}
+
+bool ReadString(const Json& cmd, const char* name, std::string& out, std::string& error) {
+    const Json* v = Arg(cmd, name);
+    if (!v || !v->is_string()) {
+        error = std::string("\"") + name + "\" must be a string";
+        return false;
+    }
+    out = v->get<std::string>();
+    return true;
+}
+
+Json Vec(glm::vec3 v) { return Json{{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
+
+// Key names as tests write them, to key codes.
+bool KeyCodeOf(std::string name, int& code) {
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    static const std::vector<std::pair<std::string, int>> named = {
+        {"space", platform::KeyCode::Space}, {"escape", platform::KeyCode::Escape}, {"up", platform::KeyCode::Up},
+        {"down", platform::KeyCode::Down},   {"left", platform::KeyCode::Left},     {"right", platform::KeyCode::Right},
+        {"f11", platform::KeyCode::F11}};
+    for (auto& [n, c] : named)
+        if (n == name) {
+            code = c;
+            return true;
+        }
+    if (name.size() == 1 && std::isprint(static_cast<unsigned char>(name[0]))) {
+        code = static_cast<unsigned char>(name[0]);
+        return true;
+    }
+    return false;
+}
+
+bool HasType(const SceneObject& o, const std::string& type) {
+    for (auto& c : o.Components()) {
+        for (const platform::TypeInfo* t = &c->Type(); t; t = t->base)
+            if (t->name == type) return true;
+    }
+    return false;
+}
+
+Component* ComponentByType(const SceneObject& o, const std::string& type) {
+    for (auto& c : o.Components()) {
+        for (const platform::TypeInfo* t = &c->Type(); t; t = t->base)
+            if (t->name == type) return c.get();
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct Automation::Impl {
+    std::shared_ptr<FrameLogSink> sink;
+    glm::vec2 stick{0, 0};
+};
+
+Automation::Automation(platform::World& world) : _impl(std::make_unique<Impl>()), _world(world) {
+    _impl->sink = std::make_shared<FrameLogSink>(world);
+    spdlog::default_logger()->sinks().push_back(_impl->sink);
+}
+
+Automation::~Automation() {
+    auto& sinks = spdlog::default_logger()->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), _impl->sink), sinks.end());
+}
+
+void Automation::Step(int frames) {
+    for (int i = 0; i < frames && !_world.HasQuit(); ++i) {
+        AutomationState::BeforeFrame(_world, _impl->stick);
+        _world.Step(kStep);
+    }
+}
+
+SceneObject* Automation::Resolve(const std::string& path, std::string& error) const {
+    if (path.empty()) {
+        error = "empty path";
+        return nullptr;
+    }
+    std::string head = path, rest;
+    if (auto slash = path.find('/'); slash != std::string::npos) {
+        head = path.substr(0, slash);
+        rest = path.substr(slash + 1);
+    }
+    SceneObject* base = nullptr;
+    if (head.starts_with("@")) {
+        std::string type = head.substr(1);
+        int index = 0;
+        if (auto hash = type.find('#'); hash != std::string::npos) {
+            try {
+                index = std::stoi(type.substr(hash + 1));
+            } catch (...) {
+                error = "bad index in \"" + head + "\"";
+                return nullptr;
+            }
+            type = type.substr(0, hash);
+        }
+        int seen = 0;
+        std::function<void(SceneObject&)> visit = [&](SceneObject& o) {
+            if (base || !o.ActiveInHierarchy() || o.PendingDestroy()) return;
+            if (HasType(o, type) && seen++ == index) {
+                base = &o;
+                return;
+            }
+            for (size_t i = 0; i < o.Children().size() && !base; ++i) visit(*o.Children()[i]);
+        };
+        _world.ForEachRoot(visit);
+        if (!base) {
+            error = "no active object with a " + type + (index ? " #" + std::to_string(index) : "");
+            return nullptr;
+        }
+        if (rest.empty()) return base;
+        platform::Transform* t = base->GetTransform().Find(rest);
+        if (!t) {
+            error = "no object at \"" + path + "\"";
+            return nullptr;
+        }
+        return &t->Object();
+    }
+    base = _world.FindObject(path);
+    if (!base) error = "no object at \"" + path + "\"";
+    return base;
+}
+
+SceneObject* Automation::ResolveTarget(const std::string& path, std::string& error) const {
+    // "@ShopPopup._buyDiamonds": the last segment starting with '.' names a reference field.
+    auto dot = path.rfind('.');
+    auto slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 >= path.size() ||
+        path[dot + 1] != '_' && !std::isalpha(static_cast<unsigned char>(path[dot + 1])))
+        return Resolve(path, error);
+    std::string objectPath = path.substr(0, dot), field = path.substr(dot + 1);
+    SceneObject* owner = Resolve(objectPath, error);
+    if (!owner) return nullptr;
+    for (auto& c : owner->Components()) {
+        const auto* info = &c->Type();
+        if (!info->fromComponent) continue;
+        auto [f, self] = info->FindField(field, info->fromComponent(c.get()));
+        if (!f) continue;
+        Json value = f->write(self);
+        if (!value.is_string()) {
+            error = "field \"" + field + "\" of " + info->name + " holds no reference";
+            return nullptr;
+        }
+        std::string target = value.get<std::string>();
+        if (auto colon = target.rfind(':'); colon != std::string::npos) target = target.substr(0, colon);
+        SceneObject* found = _world.FindObject(target);
+        if (!found) error = "field \"" + field + "\" of " + info->name + " points at nothing";
+        return found;
+    }
+    error = "no component of \"" + objectPath + "\" has a field \"" + field + "\"";
+    return nullptr;
+}
+
+Json Automation::Handle(const std::string& line) {
+    Json cmd;
+    try {
+        cmd = Json::parse(line);
+    } catch (const Json::parse_error& e) {
+        return Fail(std::string("malformed JSON: ") + e.what());
+    }
+    return Handle(cmd);
+}
+
+Json Automation::Handle(const Json& cmd) {
+    if (!cmd.is_object()) return Fail("a command is a JSON object");
+    std::string name, error;
+    if (!ReadString(cmd, "cmd", name, error)) return Fail(error);
+    try {
+        if (name == "state") {
+            Json s = AutomationState::Read(_world);
+            s["ok"] = true;
+            return s;
+        }
+        if (name == "step") {
+            double frames = 1;
+            if (!ReadNumber(cmd, "frames", frames, error, false)) return Fail(error);
+            if (frames < 0 || frames > 1e7 || frames != std::floor(frames)) return Fail("\"frames\" must be a whole number 0..10000000");
+            Step(static_cast<int>(frames));
+            return Json{{"ok", true}, {"frame", _world.Clock().frameCount}};
+        }
+        if (name == "wait") {
+            double seconds = 0;
+            if (!ReadNumber(cmd, "seconds", seconds, error)) return Fail(error);
+            if (seconds < 0 || seconds > 100000) return Fail("\"seconds\" must be 0..100000");
+            Step(static_cast<int>(std::ceil(seconds / kStep - 1e-4)));
+            return Json{{"ok", true}, {"frame", _world.Clock().frameCount}, {"time", _world.Clock().time}};
+        }
+        if (name == "wait_for") {
+            double timeout = 10;
+            if (!ReadNumber(cmd, "timeout", timeout, error, false)) return Fail(error);
+            if (timeout < 0 || timeout > 100000) return Fail("\"timeout\" must be 0..100000");
+            std::function<bool()> holds;
+            std::string what;
+            if (Arg(cmd, "scene")) {
+                std::string scene;
+                if (!ReadString(cmd, "scene", scene, error)) return Fail(error);
+                holds = [this, scene] { return _world.ActiveScene().Name() == scene && !_world.SceneSwitchPending(); };
+                what = "scene " + scene;
+            } else {
+                std::string path;
+                if (!ReadString(cmd, "path", path, error)) return Fail(error);
+                const Json* active = Arg(cmd, "active");
+                if (active && !active->is_boolean()) return Fail("\"active\" must be true or false");
+                bool want = active ? active->get<bool>() : true;
+                holds = [this, path, want] {
+                    std::string e;
+                    SceneObject* o = Resolve(path, e);
+                    bool isActive = o && o->ActiveInHierarchy();
+                    return isActive == want;
+                };
+                what = path + (want ? " active" : " inactive");
+            }
+            int limit = static_cast<int>(std::ceil(timeout / kStep - 1e-4));
+            for (int i = 0; !holds(); ++i) {
+                if (i >= limit || _world.HasQuit())
+                    return Json{{"ok", false}, {"error", "timed out waiting for " + what}, {"frame", _world.Clock().frameCount}};
+                Step(1);
+            }
+            return Json{{"ok", true}, {"frame", _world.Clock().frameCount}};
+        }
+        if (name == "key") {
+            std::string key;
+            if (!ReadString(cmd, "key", key, error)) return Fail(error);
+            int code = 0;
+            if (!KeyCodeOf(key, code)) return Fail("unknown key \"" + key + "\"");
+            _world.GetInput().PressKey(code);
+            Step(1);
+            return Json{{"ok", true}, {"frame", _world.Clock().frameCount}};
+        }
+        if (name == "joystick") {
+            double x = 0, y = 0;
+            if (!ReadNumber(cmd, "x", x, error) || !ReadNumber(cmd, "y", y, error)) return Fail(error);
+            if (std::abs(x) > 1 || std::abs(y) > 1) return Fail("\"x\" and \"y\" must be within -1..1");
+            _impl->stick = {static_cast<float>(x), static_cast<float>(y)};
+            return Ok();
+        }
+        if (name == "walk_to") {
+            double x = 0, z = 0, timeout = 30;
+            if (!ReadNumber(cmd, "x", x, error) || !ReadNumber(cmd, "z", z, error) ||
+                !ReadNumber(cmd, "timeout", timeout, error, false))
+                return Fail(error);
+            return AutomationState::WalkTo(*this, _world, {static_cast<float>(x), static_cast<float>(z)}, timeout,
+                                           _impl->stick);
+        }
+        if (name == "tap" || name == "press") {
+            std::string path;
+            if (!ReadString(cmd, "path", path, error)) return Fail(error);
+            SceneObject* target = ResolveTarget(path, error);
+            if (!target) return Fail(error);
+            double seconds = 0;
+            if (name == "press" && !ReadNumber(cmd, "seconds", seconds, error)) return Fail(error);
+            if (seconds < 0 || seconds > 600) return Fail("\"seconds\" must be 0..600");
+            return AutomationState::Press(*this, _world, *target, name == "tap" ? -1.0 : seconds);
+        }
+        if (name == "find") {
+            std::string path;
+            if (!ReadString(cmd, "path", path, error)) return Fail(error);
+            SceneObject* o = Resolve(path, error);
+            if (!o) return Json{{"ok", true}, {"exists", false}};
+            Json components = Json::array();
+            for (auto& c : o->Components()) components.push_back(c->TypeName());
+            return Json{{"ok", true},
+                        {"exists", true},
+                        {"path", o->Path()},
+                        {"active", o->ActiveSelf()},
+                        {"activeInHierarchy", o->ActiveInHierarchy()},
+                        {"position", Vec(o->GetTransform().Position())},
+                        {"components", components}};
+        }
+        if (name == "list") {
+            Json children = Json::array();
+            if (!Arg(cmd, "path")) {
+                _world.ForEachRoot([&](SceneObject& r) { children.push_back(r.Name()); });
+                return Json{{"ok", true}, {"children", children}};
+            }
+            std::string path;
+            if (!ReadString(cmd, "path", path, error)) return Fail(error);
+            SceneObject* o = Resolve(path, error);
+            if (!o) return Fail(error);
+            for (auto& c : o->Children()) children.push_back(c->Name());
+            return Json{{"ok", true}, {"children", children}};
+        }
+        if (name == "get" || name == "set") {
+            std::string path, component, field;
+            if (!ReadString(cmd, "path", path, error) || !ReadString(cmd, "component", component, error) ||
+                !ReadString(cmd, "field", field, error))
+                return Fail(error);
+            SceneObject* o = Resolve(path, error);
+            if (!o) return Fail(error);
+            Component* c = ComponentByType(*o, component);
+            if (!c) return Fail("\"" + path + "\" has no " + component);
+            if (name == "get") return Json{{"ok", true}, {"value", TypeRegistry::GetField(*c, field)}};
+            const Json* value = Arg(cmd, "value");
+            if (!value) return Fail("missing \"value\"");
+            Json before = TypeRegistry::GetField(*c, field);
+            platform::LoadContext ctx;
+            ctx.file = "automation";
+            ctx.objectPath = o->Path();
+            ctx.field = component + "." + field;
+            ctx.owner = o;
+            ctx.world = &_world;
+            ctx.content = _world.GetContent();
+            try {
+                TypeRegistry::SetField(*c, field, *value, ctx);
+            } catch (const platform::ContentError& e) {
+                // A half-read value (an array that failed midway) must not stay behind.
+                platform::LoadContext undo = ctx;
+                TypeRegistry::SetField(*c, field, before, undo);
+                return Fail(e.what());
+            }
+            return Json{{"ok", true}, {"value", TypeRegistry::GetField(*c, field)}};
+        }
+        if (name == "text" || name == "clickable") {
+            std::string path;
+            if (!ReadString(cmd, "path", path, error)) return Fail(error);
+            SceneObject* o = ResolveTarget(path, error);
+            if (!o) return Fail(error);
+            return name == "text" ? AutomationState::TextOf(*o) : AutomationState::ClickableOf(*o);
+        }
+        if (name == "logs") {
+            double since = 0;
+            if (!ReadNumber(cmd, "since", since, error, false)) return Fail(error);
+            Json lines = Json::array();
+            for (auto& l : _impl->sink->lines)
+                if (static_cast<double>(l.frame) >= since)
+                    lines.push_back(Json{{"frame", l.frame}, {"level", l.level}, {"text", l.text}});
+            return Json{{"ok", true}, {"lines", lines}};
+        }
+        if (name == "load_scene") {
+            std::string scene;
+            if (!ReadString(cmd, "name", scene, error)) return Fail(error);
+            auto* content = _world.GetContent();
+            if (!content || content->BuildIndexOf(scene) < 0) return Fail("scene \"" + scene + "\" is not in the build list");
+            _world.LoadScene(scene);
+            return Json{{"ok", true}, {"scene", _world.ActiveScene().Name()}};
+        }
+        if (name == "screenshot") {
+            std::string file;
+            if (!ReadString(cmd, "file", file, error)) return Fail(error);
+            double w = 1024, h = 768;
+            if (!ReadNumber(cmd, "width", w, error, false) || !ReadNumber(cmd, "height", h, error, false)) return Fail(error);
+            if (w < 1 || h < 1 || w > 8192 || h > 8192) return Fail("\"width\" and \"height\" must be 1..8192");
+            return AutomationState::Screenshot(_world, file, static_cast<int>(w), static_cast<int>(h));
+        }
+        if (name == "quit") {
+            _world.Quit();
+            _quit = true;
+            return Ok();
+        }
+    } catch (const std::exception& e) {
+        return Fail(name + ": " + e.what());
+    }
+    return Fail("unknown command \"" + name + "\"");
+}
+
+int Automation::Run(std::istream& in, std::ostream& out) {
+    std::string line;
+    while (!_quit && std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        out << Handle(line).dump() << "\n" << std::flush;
+    }
+    if (!_quit) {
+        _world.Quit();
+        _quit = true;
+    }
+    return 0;
+}
+
+int Automation::RunScript(const std::string& file, std::ostream& out) {
+    std::ifstream in(file);
+    if (!in) {
+        platform::Log::Error("Cannot open the script " + file);
+        return 2;
+    }
+    std::string line;
+    int number = 0;
+    while (!_quit && std::getline(in, line)) {
+        ++number;
+        auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#') continue;
+        Json answer = Handle(line);
+        out << answer.dump() << "\n" << std::flush;
+        if (!answer.value("ok", false)) {
+            platform::Log::Error(file + ":" + std::to_string(number) + ": " + answer.value("error", std::string("failed")));
+            _world.Quit();
+            return 1;
+        }
+    }
+    if (!_quit) _world.Quit();
+    return 0;
+}
+
+}  // namespace lootvale::app

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/Automation.h"
+#include "platform/Log.h"
+#include "platform/Reflection.h"
+#include "support/TestWorld.h"
+
+namespace lootvale::app {
+namespace {
+
+using lootvale::testing::TestWorld;
+
+class Panel : public platform::Component {
+public:
+    int count = 3;
+    std::vector<int> values{1, 2};
+    platform::Ref<platform::SceneObject> _openButton;
+};
+
+struct AutomationTest : ::testing::Test {
+    AutomationTest() {
+        platform::TypeRegistry::Component<Panel>("Panel")
+            .Field("count", &Panel::count)
+            .Field("values", &Panel::values)
+            .Field("_openButton", &Panel::_openButton);
+        w.LoadJson(R"({"objects": [
+            {"name": "UI", "children": [
+                {"name": "Hidden", "active": false, "components": [{"type": "Panel"}]},
+                {"name": "Shop", "components": [{"type": "Panel", "_openButton": "Buttons/Open"}],
+                 "children": [{"name": "Buttons", "children": [{"name": "Open"}]}]},
+                {"name": "Other", "components": [{"type": "Panel"}]}]}]})");
+    }
+    Json Send(const std::string& line) { return automation.Handle(line); }
+    TestWorld w;
+    Automation automation{w.World()};
+};
+
+TEST_F(AutomationTest, PathsByNameByTypeAndByReferenceField) {
+    std::string error;
+    EXPECT_EQ(automation.Resolve("UI/Shop/Buttons", error), &w.Find("UI/Shop/Buttons"));
+    // Inactive objects are skipped when counting by type.
+    EXPECT_EQ(automation.Resolve("@Panel", error), &w.Find("UI/Shop"));
+    EXPECT_EQ(automation.Resolve("@Panel#1", error), &w.Find("UI/Other"));
+    EXPECT_EQ(automation.Resolve("@Panel/Buttons/Open", error), &w.Find("UI/Shop/Buttons/Open"));
+    EXPECT_EQ(automation.ResolveTarget("@Panel._openButton", error), &w.Find("UI/Shop/Buttons/Open"));
+    EXPECT_EQ(automation.Resolve("@Panel#2", error), nullptr);
+    EXPECT_EQ(error, "no active object with a Panel #2");
+}
+
+struct BadCommand {
+    const char* line;
+    const char* error;
+};
+
+class AutomationErrors : public AutomationTest, public ::testing::WithParamInterface<BadCommand> {};
+
+TEST_P(AutomationErrors, AnswerFalseAndChangeNothing) {
+    uint64_t frame = w->Clock().frameCount;
+    Json answer = Send(GetParam().line);
+    EXPECT_FALSE(answer["ok"].get<bool>());
+    EXPECT_EQ(answer["error"].get<std::string>().substr(0, std::string(GetParam().error).size()), GetParam().error);
+    EXPECT_EQ(w->Clock().frameCount, frame);
+    EXPECT_EQ(w.Find("UI/Shop").GetComponent<Panel>()->count, 3);
+    EXPECT_EQ(w.Find("UI/Shop").GetComponent<Panel>()->values, (std::vector<int>{1, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutomationErrors,
+    ::testing::Values(BadCommand{"{\"cmd\": ", "malformed JSON"}, BadCommand{"[1, 2]", "a command is a JSON object"},
+                      BadCommand{R"({"frames": 3})", "\"cmd\" must be a string"},
+                      BadCommand{R"({"cmd": "fly"})", "unknown command \"fly\""},
+                      BadCommand{R"({"cmd": "step", "frames": "many"})", "\"frames\" must be a number"},
+                      BadCommand{R"({"cmd": "step", "frames": 1.5})", "\"frames\" must be a whole number"},
+                      BadCommand{R"({"cmd": "key", "key": "f99"})", "unknown key \"f99\""},
+                      BadCommand{R"({"cmd": "get", "path": "UI/Nope", "component": "Panel", "field": "count"})",
+                                 "no object at \"UI/Nope\""},
+                      BadCommand{R"({"cmd": "set", "path": "UI/Shop", "component": "Panel", "field": "count", "value": "x"})",
+                                 "automation: UI/Shop/Panel.count: expected an integer"},
+                      BadCommand{R"({"cmd": "set", "path": "UI/Shop", "component": "Panel", "field": "values", "value": [5, "x"]})",
+                                 "automation: UI/Shop/Panel.values[1]: expected an integer"},
+                      BadCommand{R"({"cmd": "get", "path": "UI/Shop", "component": "Panel", "field": "nope"})",
+                                 "get: Panel has no field \"nope\""},
+                      BadCommand{R"({"cmd": "load_scene", "name": "Moon"})", "scene \"Moon\" is not in the build list"},
+                      BadCommand{R"({"cmd": "wait", "seconds": -1})", "\"seconds\" must be 0..100000"}));
+
+TEST_F(AutomationTest, GetSetStepAndWaitFor) {
+    EXPECT_EQ(Send(R"({"cmd": "set", "path": "UI/Shop", "component": "Panel", "field": "count", "value": 9})")["value"], 9);
+    EXPECT_EQ(Send(R"({"cmd": "get", "path": "@Panel", "component": "Panel", "field": "count"})")["value"], 9);
+    EXPECT_EQ(Send(R"({"cmd": "step", "frames": 3})")["frame"], 3);
+    EXPECT_EQ(Send(R"({"cmd": "wait", "seconds": 0.5})")["frame"], 33);
+    Json timeout = Send(R"({"cmd": "wait_for", "path": "UI/Hidden", "active": true, "timeout": 0.1})");
+    EXPECT_FALSE(timeout["ok"].get<bool>());
+    EXPECT_EQ(timeout["frame"], 39);
+    EXPECT_TRUE(Send(R"({"cmd": "wait_for", "path": "UI/Hidden", "active": false})")["ok"].get<bool>());
+}
+
+TEST_F(AutomationTest, LogsSinceAFrame) {
+    Send(R"({"cmd": "step", "frames": 2})");
+    platform::Log::Warning("first");
+    Send(R"({"cmd": "step", "frames": 2})");
+    platform::Log::Info("second");
+    Json lines = Send(R"({"cmd": "logs", "since": 3})")["lines"];
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["text"], "second");
+    EXPECT_EQ(lines[0]["level"], "log");
+}
+
+TEST_F(AutomationTest, EndOfInputQuitsAndAnswersOneLinePerCommand) {
+    std::istringstream in("{\"cmd\":\"step\"}\n\n{\"cmd\":\"nope\"}\n{\"cmd\":\"state\"}\n");
+    std::ostringstream out;
+    EXPECT_EQ(automation.Run(in, out), 0);
+    EXPECT_TRUE(w->HasQuit());
+    std::istringstream lines(out.str());
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_NO_THROW((void)Json::parse(line));
+        ++count;
+    }
+    EXPECT_EQ(count, 3);
+}
+
+}  // namespace
+}  // namespace lootvale::app

@@ -3,6 +3,7 @@
 // calls, stored settings and files. One world is current at a time (World::Current()).
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -214,7 +215,8 @@ private:
 
     std::vector<Ref<SceneObject>> _destroyQueue;
     std::vector<Ref<Component>> _destroyComponentQueue;
-    std::vector<std::pair<FramePhase, std::function<void(World&)>>> _systems;
+    // A deque: a system may add another while it runs without moving the running one.
+    std::deque<std::pair<FramePhase, std::function<void(World&)>>> _systems;
     struct ServiceSlot {
         std::type_index type;
         std::shared_ptr<void> ptr;

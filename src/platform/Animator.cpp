@@ -1,0 +1,399 @@
+#include "platform/Animator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/Log.h"
+#include "platform/Random.h"
+#include "platform/Reflection.h"
+#include "platform/SceneObject.h"
+#include "platform/World.h"
+
+namespace lootvale::platform {
+
+namespace {
+// Bounds the work of one step: transitions taken, and loops of a short clip walked for events.
+constexpr int kMaxSwitchesPerStep = 16;
+constexpr int64_t kMaxLoopsPerStep = 10000;
+constexpr uint32_t kNoControllerKey = 0;
+
+std::string ParameterName(uint32_t hash, std::string_view name) {
+    if (!name.empty()) return "\"" + std::string(name) + "\"";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "#%08x", hash);
+    return buf;
+}
+}  // namespace
+
+const std::string Animator::kNoState;
+
+// ---------------------------------------------------------------- parameters
+
+const CompiledController* Animator::Ready() const {
+    if (_ready) return _cc;
+    _ready = true;
+    _cc = _controller ? _controller->Compiled() : nullptr;
+    if (_cc)
+        Reset(*_cc);
+    else if (_controller)
+        ReportOnce(kNoControllerKey,
+                   "Animator on " + Object().Path() + " has a broken controller: " + _controller->Error());
+    return _cc;
+}
+
+void Animator::Reset(const CompiledController& cc) const {
+    _values.assign(cc.parameters.size(), 0);
+    for (size_t i = 0; i < cc.parameters.size(); ++i) _values[i] = cc.parameters[i].value ? 1 : 0;
+    _state = cc.defaultState;
+    _time = 0;
+    _atStateStart = true;
+    ++_stateSerial;
+    _bindings.assign(cc.clips.size(), {});
+}
+
+void Animator::ReportOnce(uint32_t key, const std::string& message) const {
+    if (std::find(_reported.begin(), _reported.end(), key) != _reported.end()) return;
+    _reported.push_back(key);
+    Log::Error(message);
+}
+
+int Animator::Parameter(uint32_t hash, AnimatorParameterType type, std::string_view name) const {
+    const CompiledController* cc = Ready();
+    if (!cc) {
+        ReportOnce(kNoControllerKey, "Animator on " + Object().Path() + " has no controller");
+        return -1;
+    }
+    int p = cc->FindParameter(hash);
+    const char* wanted = type == AnimatorParameterType::Bool ? "bool" : "trigger";
+    if (p < 0) {
+        ReportOnce(hash, "Animator on " + Object().Path() + ": " + _controller->DisplayName() + " has no " +
+                             wanted + " parameter " + ParameterName(hash, name));
+        return -1;
+    }
+    if (cc->parameters[p].type != type) {
+        ReportOnce(hash, "Animator on " + Object().Path() + ": parameter \"" + cc->parameters[p].name +
+                             "\" of " + _controller->DisplayName() + " is not a " + wanted);
+        return -1;
+    }
+    return p;
+}
+
+void Animator::SetBool(uint32_t nameHash, bool value) {
+    if (int p = Parameter(nameHash, AnimatorParameterType::Bool, {}); p >= 0) _values[p] = value ? 1 : 0;
+}
+void Animator::SetBool(std::string_view name, bool value) {
+    if (int p = Parameter(NameHash(name), AnimatorParameterType::Bool, name); p >= 0)
+        _values[p] = value ? 1 : 0;
+}
+bool Animator::GetBool(uint32_t nameHash) const {
+    int p = Parameter(nameHash, AnimatorParameterType::Bool, {});
+    return p >= 0 && _values[p];
+}
+bool Animator::GetBool(std::string_view name) const {
+    int p = Parameter(NameHash(name), AnimatorParameterType::Bool, name);
+    return p >= 0 && _values[p];
+}
+void Animator::SetTrigger(uint32_t nameHash) {
+    if (int p = Parameter(nameHash, AnimatorParameterType::Trigger, {}); p >= 0) _values[p] = 1;
+}
+void Animator::SetTrigger(std::string_view name) {
+    if (int p = Parameter(NameHash(name), AnimatorParameterType::Trigger, name); p >= 0) _values[p] = 1;
+}
+void Animator::ResetTrigger(uint32_t nameHash) {
+    if (int p = Parameter(nameHash, AnimatorParameterType::Trigger, {}); p >= 0) _values[p] = 0;
+}
+void Animator::ResetTrigger(std::string_view name) {
+    if (int p = Parameter(NameHash(name), AnimatorParameterType::Trigger, name); p >= 0) _values[p] = 0;
+}
+bool Animator::IsTriggerSet(uint32_t nameHash) const {
+    int p = Parameter(nameHash, AnimatorParameterType::Trigger, {});
+    return p >= 0 && _values[p];
+}
+bool Animator::IsTriggerSet(std::string_view name) const {
+    int p = Parameter(NameHash(name), AnimatorParameterType::Trigger, name);
+    return p >= 0 && _values[p];
+}
+bool Animator::HasParameter(uint32_t nameHash) const {
+    const CompiledController* cc = Ready();
+    return cc && cc->FindParameter(nameHash) >= 0;
+}
+
+// ---------------------------------------------------------------- states
+
+const std::string& Animator::CurrentStateName() const {
+    const CompiledController* cc = Ready();
+    return cc ? cc->states[_state].name : kNoState;
+}
+
+double Animator::StateLength(const CompiledController& cc, int state) const {
+    int clip = cc.states[state].clip;
+    return clip < 0 ? 1.0 : cc.clips[clip]->duration;
+}
+
+float Animator::NormalizedTime() const {
+    const CompiledController* cc = Ready();
+    return cc ? static_cast<float>(_time / StateLength(*cc, _state)) : 0.0f;
+}
+
+bool Animator::Play(std::string_view state) {
+    const CompiledController* cc = Ready();
+    int s = cc ? cc->FindState(state) : -1;
+    if (s < 0) {
+        Log::Error("Animator on " + Object().Path() + ": no state \"" + std::string(state) + "\" to play" +
+                   (_controller ? " in " + _controller->DisplayName() : std::string(" (no controller)")));
+        return false;
+    }
+    Enter(s);
+    return true;
+}
+
+void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
+    _controller = std::move(controller);
+    _ready = false;
+    _cc = nullptr;
+    _reported.clear();
+    ++_stateSerial;
+}
+
+void Animator::Enter(int state) {
+    _state = state;
+    _time = 0;
+    _atStateStart = true;
+    ++_stateSerial;
+}
+
+bool Animator::Holds(const CompiledController& cc, const CompiledController::Transition& t) const {
+    if (t.exitTime >= 0 && _time / StateLength(cc, _state) + 1e-9 < t.exitTime) return false;
+    for (const auto& c : t.conditions) {
+        bool set = _values[c.parameter] != 0;
+        if (c.trigger ? !set : set != c.equals) return false;
+    }
+    return true;
+}
+
+bool Animator::TryTransition(const CompiledController& cc) {
+    auto take = [&](const std::vector<int>& list) {
+        for (int index : list) {
+            const auto& t = cc.transitions[index];
+            if (t.from < 0 && t.to == _state && !t.toSelf) continue;
+            if (!Holds(cc, t)) continue;
+            for (const auto& c : t.conditions)
+                if (c.trigger) _values[c.parameter] = 0;
+            // The state being left shows its pose at the moment it ends (a swing's last key), which
+            // a step that runs on into the next state would otherwise never draw.
+            ApplyPose(cc);
+            Enter(t.to);
+            return true;
+        }
+        return false;
+    };
+    return take(cc.anyStateTransitions) || take(cc.states[_state].transitions);
+}
+
+// ---------------------------------------------------------------- stepping
+
+void Animator::Step(float deltaSeconds) {
+    // Events may replace or drop the controller; keep this one alive until the step ends.
+    std::shared_ptr<AnimatorController> keep = _controller;
+    const CompiledController* cc = Ready();
+    if (!cc) return;
+    double remaining = std::max(0.0, static_cast<double>(deltaSeconds) * _speed);
+    for (int i = 0; i < kMaxSwitchesPerStep; ++i) {
+        TryTransition(*cc);
+        const auto& state = cc->states[_state];
+        if (remaining <= 0 || state.speed <= 0) break;
+        // Stop at the next exit time on the way, so the rest of the step plays in the next state.
+        const double length = StateLength(*cc, _state);
+        const double target = _time + remaining * state.speed;
+        double stop = target;
+        auto boundary = [&](int index) {
+            const auto& t = cc->transitions[index];
+            if (t.exitTime < 0) return;
+            double at = t.exitTime * length;
+            if (at > _time && at < stop) stop = at;
+        };
+        for (int index : state.transitions) boundary(index);
+        for (int index : cc->anyStateTransitions) boundary(index);
+
+        EventOutcome outcome = FireEvents(*cc, _time, stop);
+        if (outcome == EventOutcome::Stopped) return;
+        if (outcome == EventOutcome::StateChanged) break;
+        remaining = stop >= target ? 0 : remaining - (stop - _time) / state.speed;
+        _time = stop;
+        _atStateStart = false;
+    }
+    ApplyPose(*cc);
+}
+
+Animator::EventOutcome Animator::FireEvents(const CompiledController& cc, double from, double to) {
+    const int clipIndex = cc.states[_state].clip;
+    if (clipIndex < 0) return EventOutcome::Done;
+    const auto& events = cc.events[clipIndex];
+    if (events.empty()) return EventOutcome::Done;
+    const AnimationClip& clip = *cc.clips[clipIndex];
+    const bool inclusive = _atStateStart;
+    auto due = [&](double at) { return (at > from || (inclusive && at >= from)) && at <= to; };
+
+    auto fire = [&](const AnimationEventKey& e) {
+        const uint64_t serial = _stateSerial;
+        Dispatch(e.method, clip.name);
+        // The method may have switched us off or changed the state; what follows belongs to the old pass.
+        if (!IsActiveAndEnabled() || !_ready) return EventOutcome::Stopped;
+        if (serial != _stateSerial) return EventOutcome::StateChanged;
+        return EventOutcome::Done;
+    };
+
+    if (!clip.loop) {
+        for (const auto& e : events)
+            if (due(e.time))
+                if (auto o = fire(e); o != EventOutcome::Done) return o;
+        return EventOutcome::Done;
+    }
+    const double length = clip.duration;
+    int64_t first = static_cast<int64_t>(std::floor(from / length));
+    const int64_t last = static_cast<int64_t>(std::floor(to / length));
+    if (last - first > kMaxLoopsPerStep) first = last - kMaxLoopsPerStep;
+    for (int64_t loop = first; loop <= last; ++loop) {
+        const double base = static_cast<double>(loop) * length;
+        for (const auto& e : events)
+            if (due(base + e.time))
+                if (auto o = fire(e); o != EventOutcome::Done) return o;
+    }
+    return EventOutcome::Done;
+}
+
+bool Animator::Dispatch(const std::string& method, const std::string& clip) {
+    bool found = false;
+    // A fresh list: the methods may add components to the object.
+    for (auto& ref : Object().GetComponents<Component>()) {
+        Component* c = ref.Get();
+        if (!c) continue;
+        const auto* call = c->Type().FindMethod(method);
+        if (!call) continue;
+        found = true;
+        (*call)(*c);
+    }
+    if (!found)
+        ReportOnce(NameHash("method:" + method),
+                   "Animator on " + Object().Path() + ": no component has the method \"" + method +
+                       "\" called by an event of clip \"" + clip + "\" in " + _controller->DisplayName());
+    return found;
+}
+
+Transform* Animator::Bind(size_t clip, size_t track, const AnimationTrack& t) {
+    auto& list = _bindings[clip];
+    if (list.empty()) list.resize(_cc->clips[clip]->tracks.size());
+    Binding& b = list[track];
+    if (Transform* target = b.target.Get()) return target;
+    // First use, or the object went away: look again (a swapped weapon model comes back by name).
+    Transform* target = GetTransform().Find(t.path);
+    if (!target) {
+        if (!b.reported) {
+            b.reported = true;
+            Log::Error("Animator on " + Object().Path() + ": clip \"" + _cc->clips[clip]->name + "\" of " +
+                       _controller->DisplayName() + " animates \"" + t.path + "\", which is not there");
+        }
+        return nullptr;
+    }
+    b.target = Ref<Transform>(target);
+    if (!b.resolved) b.restEuler = target->LocalEulerAngles();
+    b.resolved = true;
+    return target;
+}
+
+void Animator::ApplyPose(const CompiledController& cc) {
+    const int clipIndex = cc.states[_state].clip;
+    if (clipIndex < 0) return;
+    const AnimationClip& clip = *cc.clips[clipIndex];
+    if (clip.tracks.empty()) return;
+    const double length = clip.duration;
+    const float t = static_cast<float>(clip.loop ? std::fmod(_time, length) : std::min(_time, length));
+    for (size_t i = 0; i < clip.tracks.size(); ++i) {
+        const AnimationTrack& track = clip.tracks[i];
+        Transform* target = Bind(static_cast<size_t>(clipIndex), i, track);
+        if (!target) continue;
+        auto drive = [&](glm::vec3 v) {
+            const Curve* axes[3] = {&track.x, &track.y, &track.z};
+            for (int a = 0; a < 3; ++a) {
+                if (!axes[a]->Empty())
+                    v[a] = axes[a]->Evaluate(t);
+                else if (!track.all.Empty())
+                    v[a] = track.all.Evaluate(t);
+            }
+            return v;
+        };
+        switch (track.property) {
+            case AnimationProperty::Position:
+                target->SetLocalPosition(drive(target->LocalPosition()));
+                break;
+            case AnimationProperty::Scale:
+                target->SetLocalScale(drive(target->LocalScale()));
+                break;
+            case AnimationProperty::Rotation:
+                // Undriven axes keep the rest pose: Euler angles read back from a quaternion drift.
+                target->SetLocalEulerAngles(drive(_bindings[clipIndex][i].restEuler));
+                break;
+        }
+    }
+}
+
+void Animator::OnEnable() { GetWorld().Service<AnimationSystem>().Register(*this); }
+
+void Animator::OnDisable() {
+    if (auto* system = GetWorld().FindService<AnimationSystem>()) system->Unregister(*this);
+    _ready = false;
+}
+
+// ---------------------------------------------------------------- system
+
+AnimationSystem::AnimationSystem(World& world) {
+    // No captures: the system list may move while a system runs.
+    world.AddSystem(FramePhase::Animation, [](World& w) {
+        if (auto* s = w.FindService<AnimationSystem>()) s->Step(w.Clock().deltaTime);
+    });
+}
+
+void AnimationSystem::Register(Animator& animator) {
+    if (animator._slot >= 0) return;
+    animator._slot = static_cast<int32_t>(_animators.size());
+    _animators.push_back(Ref<Animator>(&animator));
+}
+
+void AnimationSystem::Unregister(Animator& animator) {
+    if (animator._slot < 0) return;
+    _animators[animator._slot] = {};
+    animator._slot = -1;
+    _holes = true;
+    if (!_stepping) Compact();
+}
+
+void AnimationSystem::Step(float deltaSeconds) {
+    _stepping = true;
+    // Animators enabled by an event wait for the next frame.
+    const size_t count = _animators.size();
+    for (size_t i = 0; i < count; ++i)
+        if (Animator* a = _animators[i].Get()) a->Step(deltaSeconds);
+    _stepping = false;
+    Compact();
+}
+
+void AnimationSystem::Compact() {
+    if (!_holes) return;
+    size_t w = 0;
+    for (size_t r = 0; r < _animators.size(); ++r) {
+        Animator* a = _animators[r].Get();
+        if (!a) continue;
+        a->_slot = static_cast<int32_t>(w);
+        _animators[w++] = _animators[r];
+    }
+    _animators.resize(w);
+    _holes = false;
+}
+
+size_t AnimationSystem::Count() const {
+    return static_cast<size_t>(
+        std::count_if(_animators.begin(), _animators.end(), [](auto& r) { return r.Get(); }));
+}
+
+}  // namespace lootvale::platform

@@ -1,0 +1,116 @@
+#pragma once
+// Plays an AnimatorController on its object: bool and trigger parameters addressed by their
+// name hash (NameHash in Random.h), one current state whose clip time advances with scaled game
+// time, transitions, clip events that call registered methods, and tracks that pose children.
+//
+// All animators step once per frame in the animation phase (after routines and delayed calls,
+// before the after-frame steps), through the AnimationSystem service.
+//
+// Parameters and the state start from the controller's defaults on first use, and again after
+// the animator has been disabled (a deactivated enemy comes back in its default state).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/AnimatorController.h"
+#include "platform/Component.h"
+#include "platform/Transform.h"
+
+namespace lootvale::platform {
+
+class Animator : public Component {
+public:
+    // Parameters. An unknown name, or a trigger used as a bool (or the other way round), changes
+    // nothing and logs one error per animator and name.
+    void SetBool(uint32_t nameHash, bool value);
+    void SetBool(std::string_view name, bool value);
+    bool GetBool(uint32_t nameHash) const;
+    bool GetBool(std::string_view name) const;
+    // A trigger stays set until a transition that tests it is taken; setting it again changes nothing.
+    void SetTrigger(uint32_t nameHash);
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(uint32_t nameHash);
+    void ResetTrigger(std::string_view name);
+    bool IsTriggerSet(uint32_t nameHash) const;
+    bool IsTriggerSet(std::string_view name) const;
+    bool HasParameter(uint32_t nameHash) const;
+
+    // Empty when there is no usable controller.
+    const std::string& CurrentStateName() const;
+    // Time in the current state in clip lengths: 0.5 half way, 2.25 a quarter into the third loop.
+    float NormalizedTime() const;
+    // Jumps to a state at its start, consuming nothing. False (and an error) when there is no such state.
+    bool Play(std::string_view state);
+
+    const std::shared_ptr<AnimatorController>& Controller() const { return _controller; }
+    void SetController(std::shared_ptr<AnimatorController> controller);
+    float Speed() const { return _speed; }
+    void SetSpeed(float speed) { _speed = speed < 0 ? 0 : speed; }
+
+    // Advances by `deltaSeconds` of game time: transitions, events, then the pose. The engine calls it.
+    void Step(float deltaSeconds);
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+    std::shared_ptr<AnimatorController> _controller;
+    float _speed = 1;
+
+private:
+    friend class AnimationSystem;
+    enum class EventOutcome { Done, StateChanged, Stopped };
+    struct Binding {
+        Ref<Transform> target;
+        glm::vec3 restEuler{0};
+        bool resolved = false;
+        bool reported = false;
+    };
+
+    const CompiledController* Ready() const;  // initialises on first use; null without a usable controller
+    void Reset(const CompiledController& cc) const;
+    int Parameter(uint32_t hash, AnimatorParameterType type, std::string_view name) const;
+    void ReportOnce(uint32_t key, const std::string& message) const;
+    void Enter(int state);
+    bool TryTransition(const CompiledController& cc);
+    bool Holds(const CompiledController& cc, const CompiledController::Transition& t) const;
+    double StateLength(const CompiledController& cc, int state) const;
+    EventOutcome FireEvents(const CompiledController& cc, double from, double to);
+    bool Dispatch(const std::string& method, const std::string& clip);
+    void ApplyPose(const CompiledController& cc);
+    Transform* Bind(size_t clip, size_t track, const AnimationTrack& t);
+
+    // Mutable so that reads on a fresh animator see the controller's defaults.
+    mutable bool _ready = false;
+    mutable const CompiledController* _cc = nullptr;
+    mutable std::vector<uint8_t> _values;
+    mutable int _state = -1;
+    mutable double _time = 0;           // seconds of clip time in the current state
+    mutable bool _atStateStart = true;  // events at time 0 still due
+    mutable uint64_t _stateSerial = 0;
+    mutable std::vector<uint32_t> _reported;
+    mutable std::vector<std::vector<Binding>> _bindings;  // per clip, per track
+    int32_t _slot = -1;
+    static const std::string kNoState;
+};
+
+// Steps every enabled animator once per frame. Made on first use: world.Service<AnimationSystem>().
+class AnimationSystem {
+public:
+    explicit AnimationSystem(World& world);
+    void Register(Animator& animator);
+    void Unregister(Animator& animator);
+    void Step(float deltaSeconds);
+    size_t Count() const;
+
+private:
+    void Compact();
+
+    std::vector<Ref<Animator>> _animators;
+    bool _stepping = false;
+    bool _holes = false;
+};
+
+}  // namespace lootvale::platform

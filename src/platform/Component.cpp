@@ -80,6 +80,7 @@ void Component::SetEnabled(bool enabled) {
     _enabled = enabled;
     World& world = GetWorld();
     if (!_created || !_object->ActiveInHierarchy()) return;
+    World::EngineCall guard(world);
     if (enabled && !_live)
         world.ComponentBecameLive(*this);
     else if (!enabled && _live)

@@ -33,6 +33,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     if (!c._type) c._type = &TypeRegistry::OfComponent(typeid(c), typeid(c).name());
     _components.push_back(std::move(component));
     if (!_world->Loading() && _activeInHierarchy) {
+        World::EngineCall guard(*_world);
         _world->RunCreate(c);
         if (c._enabled && !c._live && !c._destroyed && _activeInHierarchy) _world->ComponentBecameLive(c);
     }

@@ -171,16 +171,7 @@ void World::Step(float deltaSeconds) {
     RunSystems(FramePhase::EndOfFrame);
 
     // Destruction last: anything processed earlier may still expect the object.
-    while (!_destroyQueue.empty() || !_destroyComponentQueue.empty()) {
-        auto components = std::move(_destroyComponentQueue);
-        _destroyComponentQueue.clear();
-        for (auto& c : components)
-            if (Component* p = c.Get()) DestroyComponentNow(*p);
-        auto objects = std::move(_destroyQueue);
-        _destroyQueue.clear();
-        for (auto& o : objects)
-            if (SceneObject* p = o.Get()) DestroyNow(*p);
-    }
+    FlushDestroyQueues();
     if (_listsDirty) CompactLists();
     if (_pendingScene) SwitchScene();
     _inFrame = false;
@@ -247,6 +238,7 @@ void World::ComponentStoppedLive(Component& c) {
 void World::RefreshActive(SceneObject& o, bool parentActive) {
     bool now = parentActive && o._activeSelf;
     if (now == o._activeInHierarchy) return;
+    EngineCall guard(*this);
     o._activeInHierarchy = now;
     if (now) {
         if (_loading == 0) {
@@ -263,18 +255,48 @@ void World::RefreshActive(SceneObject& o, bool parentActive) {
             if (c._live) ComponentStoppedLive(c);
         }
     }
-    // Children may be added or removed by the steps above: walk by index.
-    for (size_t i = 0; i < o._children.size(); ++i) RefreshActive(*o._children[i], o._activeInHierarchy);
+    // The steps above may add, move or remove children: walk a snapshot.
+    for (auto& child : ChildHandles(o))
+        if (SceneObject* c = child.Get(); c && c->_parent == &o) RefreshActive(*c, o._activeInHierarchy);
+}
+
+std::vector<Ref<SceneObject>> World::ChildHandles(const SceneObject& o) {
+    std::vector<Ref<SceneObject>> out;
+    out.reserve(o._children.size());
+    for (auto& c : o._children) out.emplace_back(c.get());
+    return out;
 }
 
 void World::ActivateTree(SceneObject& root) {
     if (!root._activeInHierarchy) return;
+    EngineCall guard(*this);
     for (size_t i = 0; i < root._components.size() && root._activeInHierarchy; ++i) {
         Component& c = *root._components[i];
         RunCreate(c);
         if (c._enabled && root._activeInHierarchy) ComponentBecameLive(c);
     }
-    for (size_t i = 0; i < root._children.size(); ++i) ActivateTree(*root._children[i]);
+    // A child kept across loads during these steps leaves our list but is still part of this tree.
+    for (auto& child : ChildHandles(root))
+        if (SceneObject* c = child.Get()) ActivateTree(*c);
+}
+
+World::EngineCall::EngineCall(World& w) : world(w) { ++world._engineDepth; }
+
+World::EngineCall::~EngineCall() {
+    if (--world._engineDepth == 0 && !world._inFrame) world.FlushDestroyQueues();
+}
+
+void World::FlushDestroyQueues() {
+    while (!_destroyQueue.empty() || !_destroyComponentQueue.empty()) {
+        auto components = std::move(_destroyComponentQueue);
+        _destroyComponentQueue.clear();
+        for (auto& c : components)
+            if (Component* p = c.Get()) DestroyComponentNow(*p);
+        auto objects = std::move(_destroyQueue);
+        _destroyQueue.clear();
+        for (auto& o : objects)
+            if (SceneObject* p = o.Get()) DestroyNow(*p);
+    }
 }
 
 // ---------------------------------------------------------------- objects
@@ -322,40 +344,21 @@ void World::Attach(std::unique_ptr<SceneObject> o, SceneObject* parent, Scene* s
     }
 }
 
-SceneObject* World::Instantiate(const Template& tmpl, Transform* parent) {
-    Content* content = _content.get();
-    std::unique_ptr<Content> scratch;
-    if (!content) {
-        scratch = std::make_unique<Content>(std::filesystem::path());
-        content = scratch.get();
-    }
-    std::vector<SceneObject*> built;
-    ++_loading;
-    try {
-        built = content->BuildObjects(*this, Json::array({tmpl.Spec()}), tmpl.File(), parent ? &parent->Object() : nullptr,
-                                      _activeScene.get(), true);
-    } catch (const ContentError& e) {
-        --_loading;
-        Log::Error(std::string("Cannot create from template ") + tmpl.ResourcePath() + ": " + e.what());
-        for (SceneObject* o : built) DestroyNow(*o);
-        return nullptr;
-    }
-    --_loading;
-    SceneObject* root = built.empty() ? nullptr : built.front();
-    if (!root) return nullptr;
-    RefreshActive(*root, parent ? parent->Object().ActiveInHierarchy() : true);
-    ActivateTree(*root);
-    return root;
-}
+SceneObject* World::Instantiate(const Template& tmpl, Transform* parent) { return InstantiateImpl(tmpl, parent, nullptr); }
 
 SceneObject* World::Instantiate(const Template& tmpl, glm::vec3 position, glm::quat rotation, Transform* parent) {
-    // Placement is set before the creation steps run, so they see where they are.
+    std::pair<glm::vec3, glm::quat> placement{position, rotation};
+    return InstantiateImpl(tmpl, parent, &placement);
+}
+
+SceneObject* World::InstantiateImpl(const Template& tmpl, Transform* parent, const std::pair<glm::vec3, glm::quat>* placement) {
     Content* content = _content.get();
     std::unique_ptr<Content> scratch;
     if (!content) {
         scratch = std::make_unique<Content>(std::filesystem::path());
         content = scratch.get();
     }
+    EngineCall guard(*this);
     std::vector<SceneObject*> built;
     ++_loading;
     try {
@@ -366,13 +369,18 @@ SceneObject* World::Instantiate(const Template& tmpl, glm::vec3 position, glm::q
         Log::Error(std::string("Cannot create from template ") + tmpl.ResourcePath() + ": " + e.what());
         return nullptr;
     }
-    --_loading;
     SceneObject* root = built.empty() ? nullptr : built.front();
-    if (!root) return nullptr;
-    root->GetTransform().SetPosition(position);
-    root->GetTransform().SetRotation(rotation);
-    RefreshActive(*root, parent ? parent->Object().ActiveInHierarchy() : true);
-    ActivateTree(*root);
+    if (root) {
+        // Placement first, so the creation steps see where they are.
+        if (placement) {
+            root->GetTransform().SetPosition(placement->first);
+            root->GetTransform().SetRotation(placement->second);
+        }
+        // Flags for the whole tree before any creation step, so those steps can find children.
+        RefreshActive(*root, parent ? parent->Object().ActiveInHierarchy() : true);
+    }
+    --_loading;
+    if (root) ActivateTree(*root);
     return root;
 }
 
@@ -380,23 +388,14 @@ void World::Destroy(SceneObject& object) {
     if (object._pendingDestroy) return;
     object._pendingDestroy = true;
     _destroyQueue.push_back(Ref<SceneObject>(&object));
-    if (!_inFrame) {
-        auto queue = std::move(_destroyQueue);
-        _destroyQueue.clear();
-        for (auto& o : queue)
-            if (SceneObject* p = o.Get()) DestroyNow(*p);
-    }
+    // Between frames and outside any engine step, at once; otherwise when the step returns.
+    if (!_inFrame && _engineDepth == 0) FlushDestroyQueues();
 }
 
 void World::Destroy(Component& component) {
     if (component._destroyed) return;
     _destroyComponentQueue.push_back(Ref<Component>(&component));
-    if (!_inFrame) {
-        auto queue = std::move(_destroyComponentQueue);
-        _destroyComponentQueue.clear();
-        for (auto& c : queue)
-            if (Component* p = c.Get()) DestroyComponentNow(*p);
-    }
+    if (!_inFrame && _engineDepth == 0) FlushDestroyQueues();
 }
 
 void World::DestroyComponentNow(Component& c) {
@@ -556,12 +555,14 @@ void World::BuildScene(const Json& spec, const std::string& file) {
         UnloadScene(*_activeScene);
         throw;
     }
-    --_loading;
-    // In file order, kept objects of this file included.
+    EngineCall guard(*this);
+    // In file order, kept objects of this file included. Every flag is set before any creation
+    // step runs, so those steps find children and later roots.
     std::vector<Ref<SceneObject>> handles;
     for (SceneObject* r : roots) handles.push_back(Ref<SceneObject>(r));
     for (auto& h : handles)
         if (SceneObject* r = h.Get()) RefreshActive(*r, true);
+    --_loading;
     for (auto& h : handles)
         if (SceneObject* r = h.Get()) ActivateTree(*r);
 }
@@ -569,6 +570,7 @@ void World::BuildScene(const Json& spec, const std::string& file) {
 void World::Quit() {
     if (_quit) return;
     _quit = true;
+    EngineCall guard(*this);
     std::vector<Ref<Component>> all;
     std::function<void(SceneObject&)> collect = [&](SceneObject& o) {
         for (auto& c : o._components)

@@ -174,6 +174,15 @@ private:
     friend class Content;
     friend class Transform;
 
+    // Marks engine steps in progress outside a frame: destruction waits until the outermost returns.
+    struct EngineCall {
+        explicit EngineCall(World& w);
+        ~EngineCall();
+        World& world;
+    };
+    void FlushDestroyQueues();
+    static std::vector<Ref<SceneObject>> ChildHandles(const SceneObject& o);
+    SceneObject* InstantiateImpl(const Template& tmpl, Transform* parent, const std::pair<glm::vec3, glm::quat>* placement);
     void RunCreate(Component& c);
     void ComponentBecameLive(Component& c);
     void ComponentStoppedLive(Component& c);
@@ -225,6 +234,7 @@ private:
 
     bool _inFrame = false;
     int _loading = 0;
+    int _engineDepth = 0;
     bool _quit = false;
     bool _quitRequested = false;
     bool _scratchDir = false;

@@ -216,3 +216,60 @@ TEST_F(LifecycleTest, KeptObjectsSurviveSceneLoads) {
 
 }  // namespace
 }  // namespace lootvale::platform
+
+namespace lootvale::platform {
+namespace {
+
+// What a creation step sees and does while its scene is still being activated.
+class Prober : public Component {
+public:
+    bool destroySelf = false;
+    bool keepSelf = false;
+    void OnCreate() override {
+        auto spies = Object().GetComponentsInChildren<Spy>();
+        Journal().push_back("probe sees " + std::to_string(spies.size()) + " spies, " +
+                            std::to_string(GetWorld().FindAll<Spy>().size()) + " in all");
+        if (keepSelf) GetWorld().KeepAcrossLoads(Object());
+        if (destroySelf) GetWorld().Destroy(Object());
+    }
+};
+
+struct ActivationTest : LifecycleTest {
+    ActivationTest() {
+        TypeRegistry::Component<Prober>("Prober")
+            .Field("destroySelf", &Prober::destroySelf)
+            .Field("keepSelf", &Prober::keepSelf);
+    }
+};
+
+TEST_F(ActivationTest, CreationStepsSeeTheWholeTreeActive) {
+    TestWorld w;
+    w.LoadJson(R"({"objects": [{"name": "P", "components": [{"type": "Prober"}],
+        "children": [{"name": "C", "components": [{"type": "Spy", "tag": "c"}]}]},
+        {"name": "Later", "components": [{"type": "Spy", "tag": "later"}]}]})");
+    ASSERT_FALSE(Journal().empty());
+    EXPECT_EQ(Journal().front(), "probe sees 1 spies, 2 in all");
+}
+
+TEST_F(ActivationTest, DestroyDuringALoadBetweenFramesWaitsForTheLoadToFinish) {
+    TestWorld w;
+    w.LoadJson(R"({"objects": [{"name": "Copy", "components": [{"type": "Prober", "destroySelf": true},
+        {"type": "Spy", "tag": "after"}], "children": [{"name": "Child", "components": [{"type": "Spy", "tag": "child"}]}]}]})");
+    EXPECT_EQ(w->FindObject("Copy"), nullptr);
+    // Every step ran on live memory; the object went once the load was done.
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"probe sees 2 spies, 2 in all", "after.create", "after.enable",
+                                                   "child.create", "child.enable", "child.disable", "child.destroy",
+                                                   "after.disable", "after.destroy"}));
+}
+
+TEST_F(ActivationTest, KeepingAChildDuringActivationSkipsNoSibling) {
+    TestWorld w;
+    w.LoadJson(R"({"objects": [{"name": "Root", "children": [
+        {"name": "A", "components": [{"type": "Prober", "keepSelf": true}]},
+        {"name": "B", "components": [{"type": "Spy", "tag": "b"}]}]}]})");
+    EXPECT_NE(w->FindObject("A"), nullptr);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"probe sees 0 spies, 1 in all", "b.create", "b.enable"}));
+}
+
+}  // namespace
+}  // namespace lootvale::platform

@@ -1,7 +1,58 @@
+#include "characters/Character.h"
 #include "game/GameModule.h"
+#include "platform/Content.h"
+#include "platform/Image.h"
+#include "platform/Joystick.h"
+#include "platform/Reflection.h"
+#include "platform/Text.h"
+#include "ui/HealthObserver.h"
+#include "ui/Popup.h"
+#include "ui/ProgressBar.h"
+#include "ui/TutorPopup.h"
+#include "ui/TypePopup.h"
+#include "ui/UiManager.h"
+#include "ui/UiProgressBar.h"
 
 namespace lootvale::game {
 
-void RegisterScreenTypes() {}
+void RegisterScreenTypes() {
+    using namespace core::ui;
+    using platform::TypeRegistry;
+
+    TypeRegistry::Enum<TypePopup>("TypePopup", {{"Home", 0},
+                                                {"Training", 1},
+                                                {"Dungeons", 2},
+                                                {"Shop", 3},
+                                                {"Craft", 4},
+                                                {"Win", 5},
+                                                {"Lose", 6},
+                                                {"Tutor", 7},
+                                                {"GoVillage", 8}});
+
+    // Popups of other groups register against this base, so it comes first.
+    TypeRegistry::Component<Popup>("Popup").Field("popupType", &Popup::popupType);
+    TypeRegistry::Component<TutorPopup, Popup>("TutorPopup");
+
+    TypeRegistry::Component<UiManager>("UiManager")
+        .Field("_homePopup", &UiManager::_homePopup)
+        .Field("_trainingPopup", &UiManager::_trainingPopup)
+        .Field("_dungeonsPopup", &UiManager::_dungeonsPopup)
+        .Field("_shopPopup", &UiManager::_shopPopup)
+        .Field("_craftPopup", &UiManager::_craftPopup)
+        .Field("_winPopup", &UiManager::_winPopup)
+        .Field("_losePopup", &UiManager::_losePopup)
+        .Field("_tutorPopup", &UiManager::_tutorPopup)
+        .Field("_villagePopup", &UiManager::_villagePopup)
+        .Field("_hud", &UiManager::_hud)
+        .Field("_villageButton", &UiManager::_villageButton)
+        .Field("_joystick", &UiManager::_joystick);
+
+    TypeRegistry::Component<ProgressBar>("ProgressBar");
+    TypeRegistry::Component<UiProgressBar, ProgressBar>("UiProgressBar")
+        .Field("_image", &UiProgressBar::_image);
+    TypeRegistry::Component<HealthObserver>("HealthObserver")
+        .Field("_character", &HealthObserver::_character)
+        .Field("_textView", &HealthObserver::_textView);
+}
 
 }  // namespace lootvale::game

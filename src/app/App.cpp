@@ -2,15 +2,20 @@
 
 #include <CLI/CLI.hpp>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "app/AnalyticsCommand.h"
 #include "app/Automation.h"
+#include "app/WindowedLoop.h"
 #include "game/GameModule.h"
 #include "platform/Content.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
+#include "platform/Window.h"
 #include "platform/World.h"
+#include "platform/render/IconAtlas.h"
 
 namespace lootvale::app {
 
@@ -30,6 +35,17 @@ std::filesystem::path FindContent(const std::string& given, const char* argv0) {
     if (std::filesystem::is_directory(LOOTVALE_SOURCE_CONTENT)) return LOOTVALE_SOURCE_CONTENT;
 #endif
     return "content";
+}
+
+// "WxH" with both from 1 to 8192; otherwise false, and the sizes are left as they were.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    int w = 0, h = 0;
+    char x = 0, extra = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+    if (w < 1 || h < 1 || w > 8192 || h > 8192) return false;
+    width = w;
+    height = h;
+    return true;
 }
 }  // namespace
 
@@ -54,8 +70,16 @@ int Main(int argc, char** argv) {
     cli.add_flag("--automation", automation,
                  "Read JSON commands, one per line, on standard input; answer one JSON line each on standard output");
     cli.add_option("--script", script, "Run automation commands from a file; stop at the first failure (status 1)");
+    std::string screenshot;
+    std::string size;
+    std::string font;
+    cli.add_option("--screenshot", screenshot,
+                   "Save a PNG of the last frame (headless: drawn offscreen, after --frames, default 1)");
+    cli.add_option("--size", size, "Window size, and screenshot size in pixels, as WxH (default 450x800)");
+    cli.add_option("--font", font, "UI font file (default: DejaVu Sans Bold from the system fonts)");
     cli.add_flag("--verbose", verbose, "Write debug lines to the log");
     cli.add_flag("--version", version, "Print the version and exit");
+    CLI::App* analyticsCommand = AddAnalyticsCommand(cli, dataDir);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -66,9 +90,29 @@ int Main(int argc, char** argv) {
         std::cout << "lootvale " << LOOTVALE_VERSION << "\n";
         return 0;
     }
+    if (analyticsCommand->parsed())
+        return RunAnalyticsCommand(dataDir.empty() ? platform::Files::DefaultDataDir() : std::filesystem::path(dataDir),
+                                   std::cout, std::cerr);
+
+    PictureRunOptions pictures;
+    if (!size.empty() && !ParseSize(size, pictures.width, pictures.height)) {
+        std::cerr << "lootvale: --size " << size << ": expected WxH with both from 1 to 8192, e.g. 450x800\n";
+        return 2;
+    }
+    pictures.sizeGiven = !size.empty();
+    bool driven = automation || !script.empty();
+    if (driven && !screenshot.empty()) {
+        std::cerr << "lootvale: --screenshot cannot be combined with --automation or --script\n";
+        return 2;
+    }
 
     std::filesystem::path data = dataDir.empty() ? platform::Files::DefaultDataDir() : std::filesystem::path(dataDir);
     platform::Log::Configure(data.string(), verbose);
+    bool windowed = !headless && !driven;
+    if (windowed && !platform::Window::DisplayAvailable()) {
+        std::cerr << "lootvale: no display found; running headless (add --headless to say so)\n";
+        windowed = false;
+    }
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
 
@@ -81,9 +125,20 @@ int Main(int argc, char** argv) {
     try {
         platform::World world(options);
         auto& content = world.RequireContent();
+        // Natural icon sizes shape the layout, so every run, headless or not, reads them.
+        platform::render::InstallIconSizes(platform::render::IconAtlas::LoadSpecs(content));
         if (scene.empty()) {
             if (content.BuildList().empty()) throw platform::ContentError("content/build.json lists no scenes");
             scene = content.BuildList().front();
+        }
+        if (windowed || !screenshot.empty()) {
+            pictures.offscreen = !windowed;
+            pictures.scene = scene;
+            pictures.frames = frames < 0 && !windowed ? 1 : frames;
+            pictures.screenshot = screenshot;
+            pictures.font = font;
+            pictures.screenshotDir = data / "screenshots";
+            return RunWithPictures(world, pictures, g_stop);
         }
         world.LoadSceneNow(scene);
         if (automation || !script.empty()) {

@@ -7,6 +7,7 @@ void RegisterPlatformTypes() {
     RegisterAnimationTypes();
     RegisterCameraTypes();
     RegisterUiTypes();
+    RegisterRenderTypes();
 }
 
 }  // namespace lootvale::platform

@@ -9,4 +9,5 @@ void RegisterCollisionTypes();
 void RegisterAnimationTypes();
 void RegisterCameraTypes();
 void RegisterUiTypes();
+void RegisterRenderTypes();
 }  // namespace lootvale::platform

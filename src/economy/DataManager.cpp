@@ -1,0 +1,172 @@
+#include "economy/DataManager.h"
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/Files.h"
+#include "platform/Log.h"
+#include "platform/World.h"
+
+namespace lootvale::core::player {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+platform::Files& CurrentFiles() { return platform::World::Current().GetFiles(); }
+
+// A member that must hold a 32-bit signed integer: its value, or the reason it cannot be used.
+std::optional<int32_t> ReadInt32(const Json& entry, const char* name, std::string& problem) {
+    auto it = entry.find(name);
+    if (it == entry.end()) {
+        problem = std::string("\"") + name + "\" is missing";
+        return std::nullopt;
+    }
+    if (it->is_number_unsigned()) {
+        const uint64_t v = it->get<uint64_t>();
+        if (v <= static_cast<uint64_t>(INT32_MAX)) return static_cast<int32_t>(v);
+    } else if (it->is_number_integer()) {
+        const int64_t v = it->get<int64_t>();
+        if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
+    }
+    problem = std::string("\"") + name + "\" is not a 32-bit integer: " + it->dump();
+    return std::nullopt;
+}
+
+std::string Timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return stamp;
+}
+
+}  // namespace
+
+std::string DataManager::FilePath() { return FilePath(CurrentFiles()); }
+std::string DataManager::FilePath(const platform::Files& files) { return files.PersistentDataPath() + _filename; }
+
+bool DataManager::IsExistsData() { return IsExistsData(CurrentFiles()); }
+bool DataManager::IsExistsData(const platform::Files& files) { return files.Exists(FilePath(files)); }
+
+void DataManager::Init() { Init(CurrentFiles()); }
+void DataManager::Init(const platform::Files& files) {
+    platform::Log::Info("Init");
+    DataObject first;
+    first.Inventory.push_back(kFirstBagItem);
+    SaveData(files, first);
+    platform::Log::Info(std::to_string(first.Inventory.size()));
+}
+
+bool DataManager::SaveData(const DataObject& data) { return SaveData(CurrentFiles(), data); }
+bool DataManager::SaveData(const platform::Files& files, const DataObject& data) {
+    return files.WriteAllText(FilePath(files), ToJson(data));
+}
+
+std::string DataManager::ToJson(const DataObject& data) {
+    Json items = Json::array();
+    for (const Vector3Int& t : data.Inventory) items.push_back(Json{{"x", t.x}, {"y", t.y}, {"z", t.z}});
+    return Json{{"Inventory", std::move(items)}}.dump();
+}
+
+DataManager::LoadResult DataManager::LoadData() { return LoadData(CurrentFiles()); }
+DataManager::LoadResult DataManager::LoadData(const platform::Files& files) {
+    const std::string path = FilePath(files);
+    LoadResult result;
+    if (!files.Exists(path)) {
+        std::error_code ec;
+        const bool somethingElse = fs::exists(path, ec);
+        platform::Log::Error("Bag file " + path + (somethingElse ? " is not a file" : " is missing") +
+                             "; the bag stays empty");
+        return result;
+    }
+    std::string error;
+    result.text = files.ReadAllText(path, error);
+    if (!result.text) {
+        platform::Log::Error("Bag file " + path + " cannot be read (" + error + "); the bag stays empty");
+        result.damaged = true;
+        return result;
+    }
+    LoadResult parsed = Parse(*result.text, path);
+    parsed.text = std::move(result.text);
+    return parsed;
+}
+
+DataManager::LoadResult DataManager::Parse(std::string_view text, const std::string& source) {
+    LoadResult result;
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const Json::exception& e) {
+        platform::Log::Error("Bag file " + source + " is not valid JSON (" + e.what() + "); the bag stays empty");
+        result.damaged = true;
+        return result;
+    }
+    const Json* items = nullptr;
+    if (root.is_object()) {
+        auto it = root.find("Inventory");
+        if (it != root.end() && it->is_array()) items = &*it;
+    }
+    if (!items) {
+        platform::Log::Error("Bag file " + source + " has no \"Inventory\" array; the bag stays empty");
+        result.damaged = true;
+        return result;
+    }
+
+    DataObject data;
+    data.Inventory.reserve(items->size());
+    for (size_t i = 0; i < items->size(); ++i) {
+        const Json& entry = (*items)[i];
+        std::string problem;
+        std::optional<int32_t> x, z;
+        if (!entry.is_object()) {
+            problem = "not an object: " + entry.dump();
+        } else {
+            x = ReadInt32(entry, "x", problem);
+            if (x) z = ReadInt32(entry, "z", problem);
+        }
+        if (!x || !z) {
+            platform::Log::Warning("Bag file " + source + ": Inventory[" + std::to_string(i) + "] skipped: " + problem);
+            result.damaged = true;
+            continue;
+        }
+        // y is never read back, so whatever it holds costs nothing.
+        data.Inventory.push_back(Vector3Int{*x, 0, *z});
+    }
+    result.data = std::move(data);
+    return result;
+}
+
+std::optional<std::string> DataManager::KeepDamagedFile(const platform::Files& files, const LoadResult& damaged) {
+    const std::string path = FilePath(files);
+    const std::string base = path + ".corrupt-" + Timestamp();
+    std::error_code ec;
+    std::string target = base;
+    for (int n = 1; fs::exists(target, ec); ++n) target = base + "-" + std::to_string(n);
+
+    bool kept = false;
+    std::string why;
+    if (damaged.text) {
+        // A copy: the bag file stays in place until the next save replaces it atomically.
+        kept = files.WriteAllText(target, *damaged.text);
+        if (!kept) why = "the copy could not be written";
+    } else {
+        fs::rename(path, target, ec);
+        kept = !ec;
+        if (!kept) why = ec.message();
+    }
+    if (!kept) {
+        platform::Log::Error("Bag file " + path + " could not be kept as " + target + " (" + why + ")");
+        return std::nullopt;
+    }
+    platform::Log::Warning("Bag file " + path + " kept as " + target);
+    return target;
+}
+
+}  // namespace lootvale::core::player

@@ -1,0 +1,60 @@
+#pragma once
+// Reads and writes the bag file, "<stored-file path>/JsonData.json": {"Inventory":[{"x":..,"y":..,"z":..}]}.
+// Writes are compact UTF-8 and replace the file atomically. Static operations on the current world's files.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "economy/DataObject.h"
+
+namespace lootvale::platform {
+class Files;
+}
+
+namespace lootvale::core::player {
+
+class DataManager {
+public:
+    static constexpr const char* _filename = "/JsonData.json";
+    // The first bag, written when no bag file exists: weapon 501, equipped.
+    static constexpr Vector3Int kFirstBagItem{501, -1, 1};
+
+    // What a read of the bag file gave.
+    struct LoadResult {
+        // The triples that could be read; empty when the file could not be read or parsed, or
+        // lacks an "Inventory" array (the reason is already in the log as an error).
+        std::optional<DataObject> data;
+        // Something in the file could not be used (the whole file, or single entries that were
+        // skipped with a warning): the file must be kept before a save replaces it.
+        bool damaged = false;
+        // The file's text when it could be read (used to keep a copy of a damaged file).
+        std::optional<std::string> text;
+    };
+
+    // Each operation works on the current world's files, or on the given ones.
+    static std::string FilePath();
+    static std::string FilePath(const platform::Files& files);
+    static bool IsExistsData();
+    static bool IsExistsData(const platform::Files& files);
+    // Logs "Init", writes the first bag and logs the number of its triples.
+    static void Init();
+    static void Init(const platform::Files& files);
+    // Replaces the bag file; false (error logged) when the write failed and the old file stands.
+    static bool SaveData(const DataObject& data);
+    static bool SaveData(const platform::Files& files, const DataObject& data);
+    // Reads and parses the whole bag file.
+    static LoadResult LoadData();
+    static LoadResult LoadData(const platform::Files& files);
+
+    // The file's JSON text for `data`.
+    static std::string ToJson(const DataObject& data);
+    // Parses a bag file's text; `source` names it in log lines.
+    static LoadResult Parse(std::string_view text, const std::string& source);
+    // Keeps a damaged bag file beside the bag file as "JsonData.json.corrupt-<timestamp>" so the next
+    // save cannot destroy it. Returns the kept file's path, or nothing (error logged) when it could
+    // not be kept.
+    static std::optional<std::string> KeepDamagedFile(const platform::Files& files, const LoadResult& damaged);
+};
+
+}  // namespace lootvale::core::player

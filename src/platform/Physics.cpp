@@ -1,0 +1,1010 @@
+#include "platform/Physics.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-variable"
+#pragma GCC diagnostic ignored "-Wreorder"
+#include <btBulletCollisionCommon.h>
+#pragma GCC diagnostic pop
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <limits>
+#include <string>
+
+#include "platform/CharacterBody.h"
+#include "platform/Collider.h"
+#include "platform/Log.h"
+#include "platform/SceneObject.h"
+#include "platform/World.h"
+
+namespace lootvale::platform {
+
+namespace {
+
+constexpr float kMinDimension = 1e-4f;  // Bullet shapes degenerate below this
+constexpr int kSlidePasses = 4;
+constexpr int kPushOutPasses = 3;
+constexpr float kGroundNormalY = 0.7f;  // a surface facing up within ~45 degrees
+constexpr float kPenetrationSlop = 1e-4f;
+constexpr float kMaxRayDistance = 1e5f;  // far beyond any level; keeps Bullet's math finite
+constexpr float kPickDistance = 1e4f;
+constexpr float kGridMargin = 0.1f;
+
+btVector3 ToBt(glm::vec3 v) { return btVector3(v.x, v.y, v.z); }
+btQuaternion ToBt(glm::quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+glm::vec3 ToGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+
+bool Finite(float f) { return std::isfinite(f); }
+bool Finite(glm::vec3 v) { return Finite(v.x) && Finite(v.y) && Finite(v.z); }
+bool Finite(const ColliderGeometry& g) {
+    return Finite(g.center) && Finite(g.rotation.x) && Finite(g.rotation.y) && Finite(g.rotation.z) &&
+           Finite(g.rotation.w) && Finite(g.halfExtents) && Finite(g.radius) && Finite(g.halfSegment);
+}
+
+float PointSegmentDistance2(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
+    glm::vec3 ab = b - a;
+    float len2 = glm::dot(ab, ab);
+    float t = len2 > 0 ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    glm::vec3 d = p - (a + ab * t);
+    return glm::dot(d, d);
+}
+
+// Squared distance between segments p1q1 and p2q2 (closest points by clamped parameters).
+float SegmentSegmentDistance2(glm::vec3 p1, glm::vec3 q1, glm::vec3 p2, glm::vec3 q2) {
+    constexpr float eps = 1e-12f;
+    glm::vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
+    float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
+    float s = 0, t = 0;
+    if (a <= eps && e <= eps) return glm::dot(r, r);
+    if (a <= eps) {
+        t = std::clamp(f / e, 0.0f, 1.0f);
+    } else {
+        float c = glm::dot(d1, r);
+        if (e <= eps) {
+            s = std::clamp(-c / a, 0.0f, 1.0f);
+        } else {
+            float b = glm::dot(d1, d2);
+            float denom = a * e - b * b;
+            s = denom > eps ? std::clamp((b * f - c * e) / denom, 0.0f, 1.0f) : 0.0f;
+            t = (b * s + f) / e;
+            if (t < 0) {
+                t = 0;
+                s = std::clamp(-c / a, 0.0f, 1.0f);
+            } else if (t > 1) {
+                t = 1;
+                s = std::clamp((b - c) / a, 0.0f, 1.0f);
+            }
+        }
+    }
+    glm::vec3 d = (p1 + d1 * s) - (p2 + d2 * t);
+    return glm::dot(d, d);
+}
+
+// A sphere or capsule as the set of points within `r` of segment ab.
+struct Swept {
+    glm::vec3 a, b;
+    float r;
+};
+Swept AsSwept(const ColliderGeometry& g) {
+    if (g.kind == ShapeKind::Sphere) return {g.center, g.center, g.radius};
+    glm::vec3 axis = g.rotation * glm::vec3(0, 1, 0) * g.halfSegment;
+    return {g.center - axis, g.center + axis, g.radius};
+}
+
+float PointBoxDistance2(glm::vec3 p, const ColliderGeometry& box) {
+    glm::vec3 local = glm::conjugate(box.rotation) * (p - box.center);
+    glm::vec3 d = local - glm::clamp(local, -box.halfExtents, box.halfExtents);
+    return glm::dot(d, d);
+}
+
+bool SphereTouches(const ColliderGeometry& g, glm::vec3 c, float r) {
+    if (g.kind == ShapeKind::Box) return PointBoxDistance2(c, g) <= r * r;
+    Swept s = AsSwept(g);
+    float rr = s.r + r;
+    return PointSegmentDistance2(c, s.a, s.b) <= rr * rr;
+}
+
+bool ContainsPoint(const ColliderGeometry& g, glm::vec3 p) {
+    if (g.kind == ShapeKind::Box) {
+        glm::vec3 local = glm::conjugate(g.rotation) * (p - g.center);
+        return glm::all(glm::lessThan(glm::abs(local), g.halfExtents));
+    }
+    Swept s = AsSwept(g);
+    return PointSegmentDistance2(p, s.a, s.b) < s.r * s.r;
+}
+
+bool IsSameOrBelow(const SceneObject* object, const SceneObject* root) {
+    for (const SceneObject* o = object; o; o = o->Parent())
+        if (o == root) return true;
+    return false;
+}
+
+// The broadphase: a uniform grid over the ground plane (x, z), hashed, each cell holding the
+// enlarged boxes of what overlaps it. Queries read a few short contiguous lists, so their cost
+// stays flat as the world grows (a pointer tree pays a cache miss per node visited once it no
+// longer fits in cache). Colliders spanning very many cells are kept in one list scanned by all.
+class SpatialGrid {
+public:
+    struct Box {
+        glm::vec3 min{0, 0, 0}, max{0, 0, 0};
+        bool Overlaps(const Box& o) const {
+            return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
+                   min.z <= o.max.z && max.z >= o.min.z;
+        }
+        bool Contains(const Box& o) const {
+            return glm::all(glm::lessThanEqual(min, o.min)) && glm::all(glm::greaterThanEqual(max, o.max));
+        }
+    };
+    struct Range {
+        int32_t x0 = 0, z0 = 0, x1 = -1, z1 = -1;
+        bool big = false;
+        bool placed = false;
+        bool operator==(const Range& o) const {
+            return x0 == o.x0 && z0 == o.z0 && x1 == o.x1 && z1 == o.z1 && big == o.big;
+        }
+    };
+
+    void Insert(int32_t slot, const Box& box, Range& range) {
+        range = RangeOf(box);
+        range.placed = true;
+        if (range.big) {
+            _big.push_back({slot, box});
+            return;
+        }
+        for (int32_t x = range.x0; x <= range.x1; ++x)
+            for (int32_t z = range.z0; z <= range.z1; ++z) FindOrAdd(x, z).items.push_back({slot, box});
+        _minX = std::min(_minX, range.x0);
+        _minZ = std::min(_minZ, range.z0);
+        _maxX = std::max(_maxX, range.x1);
+        _maxZ = std::max(_maxZ, range.z1);
+    }
+
+    void Remove(int32_t slot, Range& range) {
+        if (!range.placed) return;
+        if (range.big) {
+            Erase(_big, slot);
+        } else {
+            for (int32_t x = range.x0; x <= range.x1; ++x)
+                for (int32_t z = range.z0; z <= range.z1; ++z)
+                    if (Cell* c = Find(x, z)) Erase(c->items, slot);
+        }
+        range = Range{};
+    }
+
+    void Update(int32_t slot, const Box& box, Range& range) {
+        Range next = RangeOf(box);
+        if (!range.placed || !(next == range)) {
+            Remove(slot, range);
+            Insert(slot, box, range);
+            return;
+        }
+        if (range.big) {
+            Set(_big, slot, box);
+            return;
+        }
+        for (int32_t x = range.x0; x <= range.x1; ++x)
+            for (int32_t z = range.z0; z <= range.z1; ++z)
+                if (Cell* c = Find(x, z)) Set(c->items, slot, box);
+    }
+
+    // Appends every slot whose box meets `box`, each once.
+    void Query(const Box& box, std::vector<int32_t>& out) {
+        const size_t first = out.size();
+        for (const Item& it : _big)
+            if (it.box.Overlaps(box)) out.push_back(it.slot);
+        if (!_cells.empty()) {
+            Range r = RangeOf(box);
+            r.x0 = std::max(r.x0, _minX);
+            r.z0 = std::max(r.z0, _minZ);
+            r.x1 = std::min(r.x1, _maxX);
+            r.z1 = std::min(r.z1, _maxZ);
+            const int64_t span =
+                r.x1 < r.x0 || r.z1 < r.z0 ? 0 : (int64_t(r.x1) - r.x0 + 1) * (int64_t(r.z1) - r.z0 + 1);
+            if (span > static_cast<int64_t>(_cells.size())) {
+                for (const Cell& c : _cells)
+                    for (const Item& it : c.items)
+                        if (it.box.Overlaps(box)) out.push_back(it.slot);
+            } else if (span > 0) {
+                for (int32_t x = r.x0; x <= r.x1; ++x)
+                    for (int32_t z = r.z0; z <= r.z1; ++z)
+                        if (const Cell* c = Find(x, z))
+                            for (const Item& it : c->items)
+                                if (it.box.Overlaps(box)) out.push_back(it.slot);
+            }
+        }
+        Dedupe(out, first);
+    }
+
+    // Appends every slot in the cells the segment crosses (and every big one), each once.
+    void QueryRay(glm::vec3 origin, glm::vec3 dir, float length, std::vector<int32_t>& out) {
+        const size_t first = out.size();
+        for (const Item& it : _big) out.push_back(it.slot);
+        if (_cells.empty()) return Dedupe(out, first);
+        // Clip to the occupied rectangle, then walk the cells in order (a 2D digital differential analyser).
+        float t0 = 0, t1 = length;
+        const float lo[2] = {_minX * kCell, _minZ * kCell},
+                    hi[2] = {(_maxX + 1) * kCell, (_maxZ + 1) * kCell};
+        const float o[2] = {origin.x, origin.z}, d[2] = {dir.x, dir.z};
+        for (int a = 0; a < 2; ++a) {
+            if (std::abs(d[a]) < 1e-12f) {
+                if (o[a] < lo[a] || o[a] > hi[a]) return Dedupe(out, first);
+                continue;
+            }
+            float ta = (lo[a] - o[a]) / d[a], tb = (hi[a] - o[a]) / d[a];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+        }
+        if (t0 > t1) return Dedupe(out, first);
+        int32_t c[2];
+        float tMax[2], tDelta[2];
+        int32_t step[2];
+        for (int a = 0; a < 2; ++a) {
+            const float p = o[a] + d[a] * t0;
+            c[a] = std::clamp(CellOf(p), a == 0 ? _minX : _minZ, a == 0 ? _maxX : _maxZ);
+            step[a] = d[a] > 0 ? 1 : (d[a] < 0 ? -1 : 0);
+            if (step[a] == 0) {
+                tMax[a] = tDelta[a] = std::numeric_limits<float>::infinity();
+            } else {
+                const float boundary = (c[a] + (step[a] > 0 ? 1 : 0)) * kCell;
+                tMax[a] = t0 + (boundary - p) / d[a];
+                tDelta[a] = kCell / std::abs(d[a]);
+            }
+        }
+        const int64_t limit = int64_t(_maxX) - _minX + int64_t(_maxZ) - _minZ + 4;
+        for (int64_t i = 0; i < limit; ++i) {
+            if (const Cell* cell = Find(c[0], c[1]))
+                for (const Item& it : cell->items) out.push_back(it.slot);
+            const int a = tMax[0] < tMax[1] ? 0 : 1;
+            if (tMax[a] > t1) break;
+            c[a] += step[a];
+            tMax[a] += tDelta[a];
+        }
+        Dedupe(out, first);
+    }
+
+    // Drops everything, empty cells included (they pile up where things have been).
+    void Clear() {
+        _table.clear();
+        _cells.clear();
+        _big.clear();
+        _minX = _minZ = std::numeric_limits<int32_t>::max();
+        _maxX = _maxZ = std::numeric_limits<int32_t>::min();
+    }
+
+private:
+    static constexpr float kCell = 4.0f;
+    static constexpr int64_t kMaxCellsPerItem = 64;  // beyond that the collider joins the big list
+    static constexpr float kMaxCellIndex = 1e8f;     // keeps far-out coordinates inside int32
+
+    struct Item {
+        int32_t slot;
+        Box box;
+    };
+    struct Cell {
+        uint64_t key;
+        std::vector<Item> items;
+    };
+
+    static int32_t CellOf(float v) {
+        return static_cast<int32_t>(std::clamp(std::floor(v / kCell), -kMaxCellIndex, kMaxCellIndex));
+    }
+    static Range RangeOf(const Box& b) {
+        Range r{CellOf(b.min.x), CellOf(b.min.z), CellOf(b.max.x), CellOf(b.max.z), false, false};
+        r.big = (int64_t(r.x1) - r.x0 + 1) * (int64_t(r.z1) - r.z0 + 1) > kMaxCellsPerItem;
+        return r;
+    }
+    static uint64_t Key(int32_t x, int32_t z) { return (uint64_t(uint32_t(x)) << 32) | uint32_t(z); }
+    static size_t Hash(uint64_t k) {
+        k ^= k >> 33;
+        k *= 0xff51afd7ed558ccdULL;
+        k ^= k >> 33;
+        return static_cast<size_t>(k);
+    }
+    static void Erase(std::vector<Item>& items, int32_t slot) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].slot != slot) continue;
+            items[i] = items.back();
+            items.pop_back();
+            return;
+        }
+    }
+    static void Set(std::vector<Item>& items, int32_t slot, const Box& box) {
+        for (Item& it : items)
+            if (it.slot == slot) {
+                it.box = box;
+                return;
+            }
+    }
+    static void Dedupe(std::vector<int32_t>& out, size_t first) {
+        if (out.size() - first < 2) return;
+        std::sort(out.begin() + first, out.end());
+        out.erase(std::unique(out.begin() + first, out.end()), out.end());
+    }
+
+    Cell* Find(int32_t x, int32_t z) {
+        if (_table.empty()) return nullptr;
+        const uint64_t key = Key(x, z);
+        const size_t mask = _table.size() - 1;
+        for (size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+            const int32_t index = _table[i];
+            if (index < 0) return nullptr;
+            if (_cells[index].key == key) return &_cells[index];
+        }
+    }
+    Cell& FindOrAdd(int32_t x, int32_t z) {
+        if (Cell* c = Find(x, z)) return *c;
+        if ((_cells.size() + 1) * 2 > _table.size()) Grow();
+        const uint64_t key = Key(x, z);
+        const size_t mask = _table.size() - 1;
+        size_t i = Hash(key) & mask;
+        while (_table[i] >= 0) i = (i + 1) & mask;
+        _table[i] = static_cast<int32_t>(_cells.size());
+        _cells.push_back({key, {}});
+        return _cells.back();
+    }
+    void Grow() {
+        std::vector<int32_t> table(std::max<size_t>(64, _table.size() * 2), -1);
+        const size_t mask = table.size() - 1;
+        for (size_t c = 0; c < _cells.size(); ++c) {
+            size_t i = Hash(_cells[c].key) & mask;
+            while (table[i] >= 0) i = (i + 1) & mask;
+            table[i] = static_cast<int32_t>(c);
+        }
+        _table.swap(table);
+    }
+
+    std::vector<int32_t> _table;  // open addressing, power-of-two size: index into _cells, or -1
+    std::vector<Cell> _cells;
+    std::vector<Item> _big;
+    int32_t _minX = std::numeric_limits<int32_t>::max(), _minZ = std::numeric_limits<int32_t>::max();
+    int32_t _maxX = std::numeric_limits<int32_t>::min(), _maxZ = std::numeric_limits<int32_t>::min();
+};
+
+// One registered collider. `seq` orders registrations and tells a slot's tenants apart: a
+// collider disabled and enabled again is a new registration with a new number. What the queries
+// read for every candidate comes first, so a candidate costs one cache line until it is a hit.
+struct alignas(64) Entry {
+    ColliderGeometry geom;
+    uint64_t seq = 0;  // 0: free slot
+    bool trigger = false;
+    bool body = false;
+    bool mover = false;
+    SceneObject* object = nullptr;
+    Collider* collider = nullptr;  // valid while registered: colliders leave in their disabled step
+    HandleId id;
+    SpatialGrid::Box fat;  // what the grid holds: the shape's box plus a margin
+    SpatialGrid::Range range;
+    std::unique_ptr<btCollisionObject> bt;
+    std::unique_ptr<btCollisionShape> shape;
+    ShapeKind shapeKind = ShapeKind::Sphere;
+    glm::vec3 shapeDims{-1, -1, -1};
+    bool objectHasBody = false;
+    bool warnedNonFinite = false;
+    uint64_t bodyEpoch = 0;
+};
+
+// A touching trigger pair, lower registration number first.
+struct Pair {
+    uint64_t seqA, seqB;
+    int32_t slotA, slotB;
+    bool operator<(const Pair& o) const { return seqA != o.seqA ? seqA < o.seqA : seqB < o.seqB; }
+    bool operator==(const Pair& o) const { return seqA == o.seqA && seqB == o.seqB; }
+};
+
+struct ContactEvent {
+    TriggerEdge edge;
+    Ref<Collider> a, b;
+    uint64_t seqA, seqB;
+};
+
+}  // namespace
+
+struct Physics::Impl {
+    // The grid finds candidates; Bullet's narrow phase answers the exact questions about them.
+    // The collision world holds no objects: it lends its dispatcher to pair tests (and needs a
+    // broadphase to be built, which stays empty).
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase emptyBroadphase;
+    btCollisionWorld collisionWorld{&dispatcher, &emptyBroadphase, &config};
+    SpatialGrid grid;
+
+    std::vector<Entry> entries;
+    std::vector<int32_t> freeSlots;
+    uint64_t nextSeq = 0;
+    uint64_t bodyEpoch = 1;
+    size_t live = 0;
+
+    std::vector<Pair> pairs;    // touching at the last report
+    std::vector<Pair> current;  // touching now
+    std::vector<ContactEvent> events;
+    std::vector<int32_t> candidates;
+    std::vector<int32_t> moveCandidates;
+    std::vector<std::pair<uint64_t, int32_t>> hits;
+    std::vector<Ref<Component>> receivers;
+    bool reporting = false;
+    size_t churn = 0;  // registrations and removals since the grid was last rebuilt
+
+    Impl() {
+        candidates.reserve(64);
+        moveCandidates.reserve(64);
+        hits.reserve(64);
+    }
+
+    ~Impl() {
+        for (auto& e : entries)
+            if (e.seq) e.collider->_slot = -1;
+    }
+
+    // Cells are never dropped as things move on; after large changes (a scene loaded or
+    // unloaded) the grid is built again from what is registered.
+    void RebuildIfChurned() {
+        if (churn < 32 || churn * 4 < live) return;
+        grid.Clear();
+        for (size_t slot = 0; slot < entries.size(); ++slot)
+            if (entries[slot].seq)
+                grid.Insert(static_cast<int32_t>(slot), entries[slot].fat, entries[slot].range);
+        churn = 0;
+    }
+
+    bool Alive(int32_t slot, uint64_t seq) const {
+        return slot >= 0 && static_cast<size_t>(slot) < entries.size() && entries[slot].seq == seq;
+    }
+
+    // Slots whose enlarged boxes meet `b`, each once.
+    void QueryAabb(const Bounds& b, std::vector<int32_t>& out) {
+        out.clear();
+        grid.Query({b.min, b.max}, out);
+    }
+
+    bool ObjectHasBody(const SceneObject& o) const {
+        for (auto& c : o.Components())
+            if (auto* col = dynamic_cast<Collider*>(c.get());
+                col && col->IsCharacterBody() && col->_slot >= 0)
+                return true;
+        return false;
+    }
+
+    // Copies the collider's current shape, placement and flags into its entry (and into Bullet).
+    void UpdateEntry(Entry& e) {
+        ColliderGeometry g = e.collider->WorldGeometry();
+        if (!Finite(g)) {
+            // A broken transform must not poison the grid: keep the last good placement.
+            if (!e.warnedNonFinite) {
+                Log::Warning("Collider " + e.object->Path() + ":" + e.collider->TypeName() +
+                             " has a non-finite placement or size; it stays where it was");
+                e.warnedNonFinite = true;
+            }
+            if (e.shape) return;
+            g = ColliderGeometry{};
+        }
+        e.geom = g;
+        e.trigger = e.collider->IsTrigger();
+        if (!e.body && !e.collider->Moving() && e.bodyEpoch != bodyEpoch) {
+            e.objectHasBody = ObjectHasBody(*e.object);
+            e.bodyEpoch = bodyEpoch;
+        }
+        e.mover = e.body || e.collider->Moving() || e.objectHasBody;
+
+        glm::vec3 dims = g.kind == ShapeKind::Box       ? g.halfExtents
+                         : g.kind == ShapeKind::Capsule ? glm::vec3(g.radius, g.halfSegment, 0)
+                                                        : glm::vec3(g.radius, 0, 0);
+        if (!e.shape || e.shapeKind != g.kind || dims != e.shapeDims) {
+            std::unique_ptr<btCollisionShape> fresh;
+            switch (g.kind) {
+                case ShapeKind::Sphere:
+                    fresh = std::make_unique<btSphereShape>(std::max(g.radius, kMinDimension));
+                    break;
+                case ShapeKind::Box:
+                    fresh =
+                        std::make_unique<btBoxShape>(ToBt(glm::max(g.halfExtents, glm::vec3(kMinDimension))));
+                    break;
+                case ShapeKind::Capsule:
+                    fresh = std::make_unique<btCapsuleShape>(std::max(g.radius, kMinDimension),
+                                                             2 * g.halfSegment);
+                    break;
+            }
+            e.bt->setCollisionShape(fresh.get());
+            e.shape = std::move(fresh);
+            e.shapeKind = g.kind;
+            e.shapeDims = dims;
+        }
+        e.bt->setWorldTransform(btTransform(ToBt(g.rotation), ToBt(g.center)));
+        PlaceInGrid(e, GeometryBounds(g));
+    }
+
+    // The grid holds boxes a margin larger than the shapes, so small moves leave it alone.
+    void PlaceInGrid(Entry& e, const Bounds& b) {
+        const SpatialGrid::Box box{b.min, b.max};
+        if (e.range.placed && e.fat.Contains(box)) return;
+        e.fat = {b.min - glm::vec3(kGridMargin), b.max + glm::vec3(kGridMargin)};
+        grid.Update(static_cast<int32_t>(&e - entries.data()), e.fat, e.range);
+    }
+
+    // Whether `other` stops the body of entry `self`.
+    bool Blocks(const Entry& other, const Entry& self, LayerMask mask) const {
+        return other.seq && &other != &self && !other.trigger && mask.Contains(other.object->Layer()) &&
+               !IsSameOrBelow(other.object, self.object);
+    }
+
+    bool Touching(Entry& a, Entry& b) {
+        const bool boxA = a.geom.kind == ShapeKind::Box, boxB = b.geom.kind == ShapeKind::Box;
+        if (!boxA && !boxB) {
+            Swept sa = AsSwept(a.geom), sb = AsSwept(b.geom);
+            float rr = sa.r + sb.r;
+            return SegmentSegmentDistance2(sa.a, sa.b, sb.a, sb.b) <= rr * rr;
+        }
+        if (boxA && b.geom.kind == ShapeKind::Sphere)
+            return SphereTouches(a.geom, b.geom.center, b.geom.radius);
+        if (boxB && a.geom.kind == ShapeKind::Sphere)
+            return SphereTouches(b.geom, a.geom.center, a.geom.radius);
+        // Box against box or capsule: Bullet's closest points.
+        struct Probe : btCollisionWorld::ContactResultCallback {
+            bool touching = false;
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                                     const btCollisionObjectWrapper*, int, int) override {
+                if (cp.getDistance() <= 0) touching = true;
+                return 0;
+            }
+        } probe;
+        collisionWorld.contactPairTest(a.bt.get(), b.bt.get(), probe);
+        return probe.touching;
+    }
+};
+
+// ---------------------------------------------------------------- service
+
+Physics::Physics(World& world)
+    : _world(world),
+      _impl(std::make_unique<Impl>()),
+      _subscriptions(std::make_shared<TriggerSubscriptions>()) {
+    world.AddSystem(FramePhase::Physics, [this](World&) { FrameStep(); });
+}
+
+Physics::~Physics() = default;
+
+size_t Physics::ColliderCount() const { return _impl->live; }
+
+void Physics::SetPickRay(std::function<std::optional<Ray>(glm::vec2 pixel)> provider) {
+    _pickRay = std::move(provider);
+}
+
+void Physics::Register(Collider& collider) {
+    if (collider._slot >= 0) return;
+    Impl& I = *_impl;
+    int32_t slot;
+    if (!I.freeSlots.empty()) {
+        slot = I.freeSlots.back();
+        I.freeSlots.pop_back();
+    } else {
+        slot = static_cast<int32_t>(I.entries.size());
+        I.entries.emplace_back();
+    }
+    Entry& e = I.entries[slot];
+    e = Entry{};
+    e.collider = &collider;
+    e.id = collider.Handle();
+    e.object = &collider.Object();
+    e.seq = ++I.nextSeq;
+    e.body = collider.IsCharacterBody();
+    e.bt = std::make_unique<btCollisionObject>();
+    e.bt->setUserIndex(slot);
+    collider._slot = slot;
+    if (e.body) ++I.bodyEpoch;
+    I.UpdateEntry(e);
+    ++I.live;
+    ++I.churn;
+}
+
+void Physics::Unregister(Collider& collider) {
+    Impl& I = *_impl;
+    const int32_t slot = collider._slot;
+    if (slot < 0 || static_cast<size_t>(slot) >= I.entries.size() || I.entries[slot].collider != &collider)
+        return;
+    Entry& e = I.entries[slot];
+    I.grid.Remove(slot, e.range);
+    if (e.body) ++I.bodyEpoch;
+    // Its contacts go with it, unreported: the stored pairs no longer match this slot's number.
+    e = Entry{};
+    collider._slot = -1;
+    I.freeSlots.push_back(slot);
+    --I.live;
+    ++I.churn;
+}
+
+void Physics::Refresh(Collider& collider) {
+    if (collider._slot < 0) return;
+    _impl->UpdateEntry(_impl->entries[collider._slot]);
+}
+
+void Physics::SyncTransforms() {
+    Impl& I = *_impl;
+    for (auto& e : I.entries)
+        if (e.seq) I.UpdateEntry(e);
+}
+
+// ---------------------------------------------------------------- queries
+
+void Physics::OverlapSphere(World& world, glm::vec3 center, float radius, LayerMask mask,
+                            std::vector<Ref<Collider>>& out, QueryTriggers triggers) {
+    world.Service<Physics>().OverlapSphere(center, radius, mask, out, triggers);
+}
+
+std::vector<Ref<Collider>> Physics::OverlapSphere(World& world, glm::vec3 center, float radius,
+                                                  LayerMask mask, QueryTriggers triggers) {
+    std::vector<Ref<Collider>> out;
+    world.Service<Physics>().OverlapSphere(center, radius, mask, out, triggers);
+    return out;
+}
+
+std::optional<RaycastHit> Physics::Raycast(World& world, glm::vec3 origin, glm::vec3 direction,
+                                           float maxDistance, LayerMask mask, QueryTriggers triggers) {
+    return world.Service<Physics>().Raycast(origin, direction, maxDistance, mask, triggers);
+}
+
+void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std::vector<Ref<Collider>>& out,
+                            QueryTriggers triggers) {
+    out.clear();
+    if (!Finite(center) || !Finite(radius) || radius < 0) return;
+    if (!_world.InFrame()) SyncTransforms();
+    Impl& I = *_impl;
+    I.QueryAabb({center - glm::vec3(radius), center + glm::vec3(radius)}, I.candidates);
+    I.hits.clear();
+    for (int32_t slot : I.candidates) {
+        const Entry& e = I.entries[slot];
+        if (triggers == QueryTriggers::Ignore && e.trigger) continue;
+        if (!SphereTouches(e.geom, center, radius)) continue;
+        // The layer is read live (it may change at any time); only hits pay for the look.
+        if (mask.Contains(e.object->Layer())) I.hits.emplace_back(e.seq, slot);
+    }
+    std::sort(I.hits.begin(), I.hits.end());
+    for (auto& [seq, slot] : I.hits)
+        out.push_back(Ref<Collider>::FromRaw(I.entries[slot].collider, I.entries[slot].id));
+}
+
+std::optional<RaycastHit> Physics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
+                                           LayerMask mask, QueryTriggers triggers) {
+    if (!Finite(origin) || !Finite(direction) || std::isnan(maxDistance) || maxDistance <= 0)
+        return std::nullopt;
+    float len = glm::length(direction);
+    if (len < 1e-12f) return std::nullopt;
+    if (!_world.InFrame()) SyncTransforms();
+    glm::vec3 dir = direction / len;
+    float distance = std::min(maxDistance, kMaxRayDistance);
+    Impl& I = *_impl;
+
+    struct Probe : btCollisionWorld::RayResultCallback {
+        int32_t slot = -1;
+        btVector3 normal{0, 0, 0};
+        btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+            m_closestHitFraction = r.m_hitFraction;
+            m_collisionObject = r.m_collisionObject;
+            slot = r.m_collisionObject->getUserIndex();
+            normal = normalInWorldSpace
+                         ? r.m_hitNormalLocal
+                         : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            return r.m_hitFraction;
+        }
+    } probe;
+    I.candidates.clear();
+    I.grid.QueryRay(origin, dir, distance, I.candidates);
+    // Keep the candidates that pass the filters, in registration order (a later collider at exactly
+    // the same distance never wins), and end the ray where the farthest of them ends: Bullet
+    // measures hits as a fraction of the ray, and a needlessly long ray loses precision.
+    float end = 0;
+    size_t kept = 0;
+    for (int32_t slot : I.candidates) {
+        const Entry& e = I.entries[slot];
+        if (!e.seq || (triggers == QueryTriggers::Ignore && e.trigger)) continue;
+        if (!mask.Contains(e.object->Layer()) || ContainsPoint(e.geom, origin)) continue;
+        float t0 = 0, t1 = distance;
+        for (int a = 0; a < 3 && t0 <= t1; ++a) {
+            if (std::abs(dir[a]) < 1e-12f) {
+                if (origin[a] < e.fat.min[a] || origin[a] > e.fat.max[a]) t0 = t1 + 1;
+                continue;
+            }
+            float ta = (e.fat.min[a] - origin[a]) / dir[a], tb = (e.fat.max[a] - origin[a]) / dir[a];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+        }
+        if (t0 > t1) continue;
+        end = std::max(end, t1);
+        I.candidates[kept++] = slot;
+    }
+    I.candidates.resize(kept);
+    if (kept == 0 || end <= 0) return std::nullopt;
+    std::sort(I.candidates.begin(), I.candidates.end(),
+              [&I](int32_t a, int32_t b) { return I.entries[a].seq < I.entries[b].seq; });
+    const btTransform fromT(btQuaternion::getIdentity(), ToBt(origin));
+    const btTransform toT(btQuaternion::getIdentity(), ToBt(origin + dir * end));
+    for (int32_t slot : I.candidates) {
+        Entry& e = I.entries[slot];
+        btCollisionWorld::rayTestSingle(fromT, toT, e.bt.get(), e.shape.get(), e.bt->getWorldTransform(),
+                                        probe);
+    }
+    if (probe.slot < 0) return std::nullopt;
+    const Entry& e = I.entries[probe.slot];
+    RaycastHit hit;
+    hit.collider = Ref<Collider>::FromRaw(e.collider, e.id);
+    hit.distance = probe.m_closestHitFraction * end;
+    hit.point = origin + dir * hit.distance;
+    glm::vec3 n = ToGlm(probe.normal);
+    hit.normal = glm::length(n) > 0 ? glm::normalize(n) : -dir;
+    return hit;
+}
+
+LayerMask Physics::MaskOf(World& world, std::initializer_list<std::string_view> layerNames) {
+    LayerMask mask;
+    const Content* content = world.GetContent();
+    for (std::string_view name : layerNames) {
+        int index = content ? content->LayerIndex(name) : (name == "Default" ? 0 : -1);
+        if (index < 0 || index >= 32) {
+            Log::Error("Unknown layer \"" + std::string(name) +
+                       "\": layers are named in content/layers.json");
+            continue;
+        }
+        mask.bits |= 1u << index;
+    }
+    return mask;
+}
+
+// ---------------------------------------------------------------- character bodies
+
+Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacement) {
+    MoveResult result;
+    Impl& I = *_impl;
+    if (body._slot < 0 || !Finite(displacement)) return result;
+    Entry& self = I.entries[body._slot];
+    // The body may have been placed by hand since the frame began.
+    I.UpdateEntry(self);
+    const LayerMask mask = body.CollisionMask();
+    const glm::vec3 start = self.geom.center;
+    glm::vec3 pos = start;
+    auto place = [&](glm::vec3 p) {
+        self.bt->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(p)));
+    };
+    auto boundsAt = [&](glm::vec3 p) {
+        ColliderGeometry g = self.geom;
+        g.center = p;
+        return GeometryBounds(g);
+    };
+
+    // Out of anything it starts inside, deepest contact first.
+    struct PushProbe : btCollisionWorld::ContactResultCallback {
+        const btCollisionObject* self;
+        btVector3 push{0, 0, 0};
+        float depth = 0;
+        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int,
+                                 const btCollisionObjectWrapper*, int, int) override {
+            float d = -cp.getDistance();
+            if (d <= kPenetrationSlop || d <= depth) return 0;
+            // The normal points from the second object to the first.
+            float sign = w0->getCollisionObject() == self ? 1.0f : -1.0f;
+            push = cp.m_normalWorldOnB * sign * d;
+            depth = d;
+            return 0;
+        }
+    };
+    for (int pass = 0; pass < kPushOutPasses; ++pass) {
+        PushProbe probe;
+        probe.self = self.bt.get();
+        I.QueryAabb(boundsAt(pos), I.moveCandidates);
+        for (int32_t slot : I.moveCandidates) {
+            Entry& other = I.entries[slot];
+            if (I.Blocks(other, self, mask))
+                I.collisionWorld.contactPairTest(self.bt.get(), other.bt.get(), probe);
+        }
+        if (probe.depth <= 0) break;
+        pos += ToGlm(probe.push);
+        place(pos);
+    }
+
+    struct SweepProbe : btCollisionWorld::ConvexResultCallback {
+        btVector3 dir;
+        btVector3 normal{0, 0, 0};
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
+            btVector3 n = normalInWorldSpace
+                              ? r.m_hitNormalLocal
+                              : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+            // Surfaces we move along or away from are not in the way; this also lets a body leave a touch.
+            if (n.dot(dir) >= -1e-4f) return m_closestHitFraction;
+            m_closestHitFraction = r.m_hitFraction;
+            normal = n;
+            return r.m_hitFraction;
+        }
+    };
+    const auto* shape = static_cast<const btConvexShape*>(self.shape.get());
+    const float skin = std::max(0.0f, body.SkinWidth());
+    glm::vec3 remaining = displacement;
+    for (int pass = 0; pass < kSlidePasses; ++pass) {
+        float len = glm::length(remaining);
+        if (len < 1e-6f) break;
+        glm::vec3 dir = remaining / len;
+        SweepProbe probe;
+        probe.dir = ToBt(dir);
+        const btTransform from(btQuaternion::getIdentity(), ToBt(pos));
+        const btTransform to(btQuaternion::getIdentity(), ToBt(pos + remaining));
+        Bounds swept = boundsAt(pos), end = boundsAt(pos + remaining);
+        swept.min = glm::min(swept.min, end.min) - glm::vec3(kPenetrationSlop);
+        swept.max = glm::max(swept.max, end.max) + glm::vec3(kPenetrationSlop);
+        I.QueryAabb(swept, I.moveCandidates);
+        for (int32_t slot : I.moveCandidates) {
+            Entry& other = I.entries[slot];
+            if (!I.Blocks(other, self, mask)) continue;
+            btCollisionWorld::objectQuerySingle(shape, from, to, other.bt.get(), other.shape.get(),
+                                                other.bt->getWorldTransform(), probe, 0);
+        }
+        if (!probe.hasHit()) {
+            pos += remaining;
+            break;
+        }
+        float travel = std::max(0.0f, probe.m_closestHitFraction * len - skin);
+        pos += dir * travel;
+        glm::vec3 n = ToGlm(probe.normal);
+        float nl = glm::length(n);
+        if (nl < 1e-6f) break;
+        n /= nl;
+        if (n.y > kGroundNormalY) result.grounded = true;
+        glm::vec3 left = remaining - dir * travel;
+        remaining = left - n * glm::dot(left, n);
+        // Sliding must never turn the body back against what it was asked to do.
+        if (glm::dot(remaining, displacement) <= 0) break;
+    }
+
+    result.moved = pos - start;
+    Transform& t = body.GetTransform();
+    t.SetPosition(t.Position() + result.moved);
+    self.geom.center = pos;
+    place(pos);
+    I.PlaceInGrid(self, GeometryBounds(self.geom));
+    return result;
+}
+
+// ---------------------------------------------------------------- per frame
+
+void Physics::FrameStep() {
+    SyncTransforms();
+    _impl->RebuildIfChurned();
+    DetectTriggerContacts();
+    ReportTriggerContacts();
+    RoutePointer();
+    _subscriptions->DropDead();
+}
+
+void Physics::DetectTriggerContacts() {
+    Impl& I = *_impl;
+    I.current.clear();
+    size_t triggers = 0, movers = 0;
+    for (auto& e : I.entries) {
+        if (!e.seq) continue;
+        triggers += e.trigger;
+        movers += e.mover;
+    }
+    if (triggers == 0 || movers == 0) return;
+    // Every qualifying pair has a trigger and a mover in it: walk whichever group is smaller.
+    const bool byTrigger = triggers <= movers;
+    auto walked = [byTrigger](const Entry& e) { return byTrigger ? e.trigger : e.mover; };
+    for (size_t s = 0; s < I.entries.size(); ++s) {
+        Entry& a = I.entries[s];
+        if (!a.seq || !walked(a)) continue;
+        I.QueryAabb(GeometryBounds(a.geom), I.candidates);
+        for (int32_t o : I.candidates) {
+            Entry& b = I.entries[o];
+            if (&b == &a || !b.seq || b.object == a.object) continue;
+            if (!(a.trigger || b.trigger) || !(a.mover || b.mover)) continue;
+            if (walked(b) && b.seq < a.seq) continue;  // found from b's side
+            if (!I.Touching(a, b)) continue;
+            if (a.seq < b.seq)
+                I.current.push_back({a.seq, b.seq, static_cast<int32_t>(s), o});
+            else
+                I.current.push_back({b.seq, a.seq, o, static_cast<int32_t>(s)});
+        }
+    }
+    std::sort(I.current.begin(), I.current.end());
+    I.current.erase(std::unique(I.current.begin(), I.current.end()), I.current.end());
+}
+
+void Physics::ReportTriggerContacts() {
+    Impl& I = *_impl;
+    if (I.reporting) return;
+    I.events.clear();
+    auto event = [&](TriggerEdge edge, const Pair& p) {
+        const Entry& a = I.entries[p.slotA];
+        const Entry& b = I.entries[p.slotB];
+        I.events.push_back({edge, Ref<Collider>::FromRaw(a.collider, a.id),
+                            Ref<Collider>::FromRaw(b.collider, b.id), p.seqA, p.seqB});
+    };
+    // Exits: touching before, not now, and both still the registrations they were (a collider
+    // that was disabled or whose object went inactive or away is silently forgotten).
+    {
+        auto cur = I.current.begin();
+        for (const Pair& p : I.pairs) {
+            while (cur != I.current.end() && *cur < p) ++cur;
+            if (cur != I.current.end() && *cur == p) continue;
+            if (I.Alive(p.slotA, p.seqA) && I.Alive(p.slotB, p.seqB)) event(TriggerEdge::Exit, p);
+        }
+    }
+    {
+        auto prev = I.pairs.begin();
+        for (const Pair& p : I.current) {
+            while (prev != I.pairs.end() && *prev < p) ++prev;
+            if (prev != I.pairs.end() && *prev == p) continue;
+            event(TriggerEdge::Enter, p);
+        }
+    }
+    std::swap(I.pairs, I.current);
+    if (I.events.empty()) return;
+
+    // Callbacks may enable, disable or destroy anything: the list is complete before the first one
+    // runs, and each contact is checked again just before it is reported.
+    I.reporting = true;
+    auto events = std::move(I.events);
+    I.events.clear();
+    auto callAll = [&](Collider& self, TriggerEdge edge, Collider& other) {
+        I.receivers.clear();
+        for (auto& c : self.Object().Components()) I.receivers.push_back(Ref<Component>(c.get()));
+        Ref<Collider> otherRef(&other);
+        for (size_t i = 0; i < I.receivers.size(); ++i) {
+            Component* c = I.receivers[i].Get();
+            Collider* o = otherRef.Get();
+            if (!c || !o) continue;
+            if (edge == TriggerEdge::Enter)
+                c->OnTriggerEnter(*o);
+            else
+                c->OnTriggerExit(*o);
+        }
+    };
+    for (const ContactEvent& ev : events) {
+        Collider* a = ev.a.Get();
+        Collider* b = ev.b.Get();
+        if (!a || !b || !I.Alive(a->_slot, ev.seqA) || !I.Alive(b->_slot, ev.seqB)) continue;
+        callAll(*a, ev.edge, *b);
+        if ((b = ev.b.Get()) && (a = ev.a.Get())) callAll(*b, ev.edge, *a);
+        if ((b = ev.b.Get()) && (a = ev.a.Get())) _subscriptions->Raise(ev.edge, *a, *b);
+        if ((b = ev.b.Get()) && (a = ev.a.Get())) _subscriptions->Raise(ev.edge, *b, *a);
+    }
+    I.events = std::move(events);  // keep the capacity
+    I.reporting = false;
+}
+
+void Physics::RoutePointer() {
+    Input& input = _world.GetInput();
+    auto callAll = [this](Ref<SceneObject> object, bool press) {
+        std::vector<Ref<Component>>& receivers = _impl->receivers;
+        receivers.clear();
+        if (SceneObject* o = object.Get())
+            for (auto& c : o->Components()) receivers.push_back(Ref<Component>(c.get()));
+        for (size_t i = 0; i < receivers.size(); ++i) {
+            Component* c = receivers[i].Get();
+            if (!c) continue;
+            if (press)
+                c->OnPointerPress();
+            else
+                c->OnPointerRelease();
+        }
+    };
+    if (input.PointerDown() && !input.PointerClaimed() && _pickRay) {
+        if (std::optional<Ray> ray = _pickRay(input.PointerPosition())) {
+            if (auto hit =
+                    Raycast(ray->origin, ray->direction, kPickDistance, _pickMask, QueryTriggers::Include)) {
+                if (Collider* c = hit->collider.Get()) {
+                    _pressed = Ref<SceneObject>(&c->Object());
+                    callAll(_pressed, true);
+                }
+            }
+        }
+    }
+    if (input.PointerUp() && _pressed) {
+        Ref<SceneObject> pressed = _pressed;
+        _pressed.Reset();
+        SceneObject* o = pressed.Get();
+        if (o && o->ActiveInHierarchy()) callAll(pressed, false);
+    }
+}
+
+}  // namespace lootvale::platform

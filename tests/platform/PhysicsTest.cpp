@@ -1,0 +1,701 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/CharacterBody.h"
+#include "platform/Collider.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/Reflection.h"
+#include "platform/TriggerSubscription.h"
+#include "support/TestWorld.h"
+
+namespace lootvale::platform {
+namespace {
+
+using lootvale::testing::TempDir;
+using lootvale::testing::TestWorld;
+
+std::vector<std::string>& Journal() {
+    static std::vector<std::string> j;
+    return j;
+}
+
+// Writes every contact and pointer callback of its object to the journal.
+class ContactSpy : public Component {
+public:
+    void OnTriggerEnter(Collider& other) override {
+        Journal().push_back(Object().Name() + ".enter(" + other.Object().Name() + ")");
+    }
+    void OnTriggerExit(Collider& other) override {
+        Journal().push_back(Object().Name() + ".exit(" + other.Object().Name() + ")");
+    }
+    void OnPointerPress() override { Journal().push_back(Object().Name() + ".press"); }
+    void OnPointerRelease() override { Journal().push_back(Object().Name() + ".release"); }
+};
+
+// Moves the body on its object by `step` every frame.
+class Walker : public Component {
+public:
+    glm::vec3 step{0, 0, 0};
+    void OnUpdate() override {
+        if (auto body = GetComponent<CharacterBody>()) body->Move(step);
+    }
+};
+
+// Reacts to an entry by disabling the other collider, or by destroying its object.
+class Spoiler : public Component {
+public:
+    bool destroy = false;
+    void OnTriggerEnter(Collider& other) override {
+        if (destroy)
+            GetWorld().Destroy(other.Object());
+        else
+            other.SetEnabled(false);
+    }
+};
+
+class PhysicsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TypeRegistry::Component<ContactSpy>("ContactSpy");
+        TypeRegistry::Component<Walker>("Walker").Field("step", &Walker::step);
+        TypeRegistry::Component<Spoiler>("Spoiler").Field("destroy", &Spoiler::destroy);
+        Journal().clear();
+        _content.Write("layers.json", R"({"layers": ["Default", "Player", "Enemy"]})");
+    }
+
+    std::unique_ptr<TestWorld> MakeWorld(const std::string& objects) {
+        auto w = std::make_unique<TestWorld>(testing::TestWorldOptions{.contentDir = _content.Path()});
+        w->LoadJson(R"({"objects": )" + objects + "}");
+        return w;
+    }
+
+    static std::vector<std::string> Names(const std::vector<Ref<Collider>>& found) {
+        std::vector<std::string> names;
+        for (auto& c : found) names.push_back(c ? c->Object().Name() : "<gone>");
+        return names;
+    }
+
+    static LayerMask Mask(World& world, const std::vector<std::string>& layers) {
+        if (layers.empty()) return kAllLayers;
+        LayerMask m;
+        for (auto& l : layers) m.bits |= Physics::MaskOf(world, {l}).bits;
+        return m;
+    }
+
+    TempDir _content;
+};
+
+// ---------------------------------------------------------------- overlap
+
+constexpr const char* kOverlapScene = R"([
+    {"name": "A", "components": [{"type": "SphereCollider", "_radius": 0.5}]},
+    {"name": "EnemyBox", "layer": "Enemy", "position": [1.5, 0, 0], "components": [{"type": "BoxCollider"}]},
+    {"name": "Zone", "position": [0, 0, 1.2], "components": [{"type": "SphereCollider", "_radius": 0.5, "_isTrigger": true}]},
+    {"name": "Off", "components": [{"type": "SphereCollider", "enabled": false}]},
+    {"name": "Asleep", "active": false, "components": [{"type": "SphereCollider"}]},
+    {"name": "Parent", "active": false, "children": [{"name": "Child", "components": [{"type": "SphereCollider"}]}]},
+    {"name": "Big", "position": [0, 0, -3], "scale": 4, "components": [{"type": "SphereCollider", "_radius": 0.5}]},
+    {"name": "Hero", "layer": "Player", "position": [-1.5, 0, 0], "components": [{"type": "CharacterBody"}]},
+    {"name": "Lying", "position": [5, 0, 0], "rotation": [0, 0, 90],
+     "components": [{"type": "CapsuleCollider", "_radius": 0.5, "_height": 4}]},
+    {"name": "Turned", "position": [0, 0, 10], "rotation": [0, 45, 0], "components": [{"type": "BoxCollider", "_size": [2, 2, 2]}]}
+])";
+
+struct OverlapCase {
+    const char* name;
+    glm::vec3 center;
+    float radius;
+    std::vector<std::string> layers;  // empty: all
+    QueryTriggers triggers;
+    std::vector<std::string> expected;
+};
+
+class PhysicsOverlap : public PhysicsTest, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(PhysicsOverlap, FindsTouchingCollidersInRegistrationOrder) {
+    auto w = MakeWorld(kOverlapScene);
+    const OverlapCase& c = GetParam();
+    auto found =
+        Physics::OverlapSphere(w->World(), c.center, c.radius, Mask(w->World(), c.layers), c.triggers);
+    EXPECT_EQ(Names(found), c.expected);
+    // Same answer inside a frame, after the physics phase synced placements.
+    w->Step();
+    found = Physics::OverlapSphere(w->World(), c.center, c.radius, Mask(w->World(), c.layers), c.triggers);
+    EXPECT_EQ(Names(found), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsOverlap,
+    ::testing::Values(
+        OverlapCase{"AllLayersDisabledAndInactiveLeftOut",
+                    {0, 0, 0},
+                    1.1f,
+                    {},
+                    QueryTriggers::Include,
+                    {"A", "EnemyBox", "Zone", "Big", "Hero"}},
+        OverlapCase{"MaskLeavesOutOtherLayers",
+                    {0, 0, 0},
+                    1.1f,
+                    {"Default"},
+                    QueryTriggers::Include,
+                    {"A", "Zone", "Big"}},
+        OverlapCase{"TwoLayerMask",
+                    {0, 0, 0},
+                    1.1f,
+                    {"Enemy", "Player"},
+                    QueryTriggers::Include,
+                    {"EnemyBox", "Hero"}},
+        OverlapCase{"TriggersLeftOutOnRequest",
+                    {0, 0, 0},
+                    1.1f,
+                    {},
+                    QueryTriggers::Ignore,
+                    {"A", "EnemyBox", "Big", "Hero"}},
+        OverlapCase{"ScaleGrowsTheSphere", {0, 0, -5.5f}, 0.6f, {}, QueryTriggers::Include, {"Big"}},
+        OverlapCase{"RotatedCapsuleLiesAlongX", {2.7f, 0, 0}, 0.4f, {}, QueryTriggers::Include, {"Lying"}},
+        OverlapCase{"RotatedBoxCornerReaches", {0, 0, 11.3f}, 0.05f, {}, QueryTriggers::Include, {"Turned"}},
+        OverlapCase{"JustBeyondTheCorner", {0, 0, 11.5f}, 0.05f, {}, QueryTriggers::Include, {}},
+        OverlapCase{"NegativeRadiusFindsNothing", {0, 0, 0}, -1.0f, {}, QueryTriggers::Include, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, OverlapOrderFollowsRegistrationAndReusesTheList) {
+    auto w = MakeWorld(kOverlapScene);
+    SceneObject& a = w->Find("A");
+    a.GetComponent<SphereCollider>()->SetEnabled(false);
+    a.GetComponent<SphereCollider>()->SetEnabled(true);
+    std::vector<Ref<Collider>> out;
+    out.reserve(16);
+    const auto* storage = out.data();
+    Physics::OverlapSphere(w->World(), {0, 0, 0}, 1.1f, kAllLayers, out);
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"EnemyBox", "Zone", "Big", "Hero", "A"}));
+    Physics::OverlapSphere(w->World(), {0, 0, 0}, 0.2f, kAllLayers, out);
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(out.data(), storage);
+}
+
+TEST_F(PhysicsTest, OverlapSeesObjectsMovedByTransform) {
+    auto w = MakeWorld(kOverlapScene);
+    w->Find("A").GetTransform().SetPosition({50, 0, 0});
+    EXPECT_EQ(Names(Physics::OverlapSphere(w->World(), {50, 0, 0}, 0.1f, kAllLayers)),
+              (std::vector<std::string>{"A"}));
+    w->Find("A").SetActive(false);
+    EXPECT_TRUE(Physics::OverlapSphere(w->World(), {50, 0, 0}, 0.1f, kAllLayers).empty());
+}
+
+TEST_F(PhysicsTest, ManyCollidersComeAndGo) {
+    // Enough to make the broadphase rebuild itself after the mass removal.
+    auto w = MakeWorld("[]");
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 200; ++i) {
+        SceneObject& o = w->World().CreateObject("S" + std::to_string(i));
+        o.GetTransform().SetPosition({(i % 20) * 3.0f, 0, (i / 20) * 3.0f});
+        o.AddComponent<SphereCollider>().SetRadius(0.5f);
+        objects.push_back(&o);
+    }
+    w->Step();
+    for (int i = 0; i < 200; i += 2) w->World().Destroy(*objects[i]);
+    w->Step();
+    for (int i = 0; i < 200; ++i) {
+        auto found =
+            Physics::OverlapSphere(w->World(), {(i % 20) * 3.0f, 0, (i / 20) * 3.0f}, 0.1f, kAllLayers);
+        if (i % 2 == 0)
+            EXPECT_TRUE(found.empty()) << i;
+        else
+            EXPECT_EQ(Names(found), (std::vector<std::string>{"S" + std::to_string(i)}));
+    }
+}
+
+TEST_F(PhysicsTest, BadShapeFieldsAreNamedAndClamped) {
+    LogCapture log;
+    auto w = MakeWorld(R"([{"name": "Bad", "components": [{"type": "SphereCollider", "_radius": -2}]}])");
+    EXPECT_TRUE(log.ContainsSubstring("Bad:SphereCollider._radius: must be a finite number of at least 0"));
+    EXPECT_EQ(w->Find("Bad").GetComponent<SphereCollider>()->Radius(), 0.0f);
+    EXPECT_EQ(Names(Physics::OverlapSphere(w->World(), {0, 0, 0}, 0.1f, kAllLayers)),
+              (std::vector<std::string>{"Bad"}));
+}
+
+// ---------------------------------------------------------------- raycast
+
+struct RayCase {
+    const char* name;
+    glm::vec3 origin, direction;
+    float maxDistance;
+    std::vector<std::string> layers;
+    QueryTriggers triggers;
+    std::string expected;  // empty: no hit
+    float distance;
+};
+
+class PhysicsRaycast : public PhysicsTest, public ::testing::WithParamInterface<RayCase> {};
+
+TEST_P(PhysicsRaycast, HitsTheNearestMatchingCollider) {
+    auto w = MakeWorld(R"([
+        {"name": "Zone", "position": [2, 0, 0], "components": [{"type": "SphereCollider", "_radius": 0.5, "_isTrigger": true}]},
+        {"name": "Wall", "position": [5, 0, 0], "components": [{"type": "BoxCollider"}]},
+        {"name": "Enemy", "layer": "Enemy", "position": [8, 0, 0], "components": [{"type": "BoxCollider"}]},
+        {"name": "Far", "position": [40, 0, 40], "components": [{"type": "BoxCollider"}]}
+    ])");
+    const RayCase& c = GetParam();
+    auto hit = Physics::Raycast(w->World(), c.origin, c.direction, c.maxDistance, Mask(w->World(), c.layers),
+                                c.triggers);
+    if (c.expected.empty()) {
+        EXPECT_FALSE(hit.has_value());
+        return;
+    }
+    ASSERT_TRUE(hit.has_value());
+    ASSERT_TRUE(hit->collider);
+    EXPECT_EQ(hit->collider->Object().Name(), c.expected);
+    EXPECT_NEAR(hit->distance, c.distance, 1e-3f);
+    EXPECT_NEAR(glm::length(hit->point - c.origin), c.distance, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsRaycast,
+    ::testing::Values(
+        RayCase{"TriggerFirst", {0, 0, 0}, {1, 0, 0}, 100, {}, QueryTriggers::Include, "Zone", 1.5f},
+        RayCase{"TriggersIgnored", {0, 0, 0}, {1, 0, 0}, 100, {}, QueryTriggers::Ignore, "Wall", 4.5f},
+        RayCase{
+            "MaskSkipsToEnemy", {0, 0, 0}, {1, 0, 0}, 100, {"Enemy"}, QueryTriggers::Include, "Enemy", 7.5f},
+        RayCase{
+            "DirectionNeedNotBeUnit", {0, 0, 0}, {10, 0, 0}, 100, {}, QueryTriggers::Ignore, "Wall", 4.5f},
+        RayCase{"StartingInsideDoesNotHitIt",
+                {2, 0, 0},
+                {1, 0, 0},
+                100,
+                {},
+                QueryTriggers::Include,
+                "Wall",
+                2.5f},
+        RayCase{"DiagonalAcrossTheField",
+                {0.2f, 0, 0},
+                {1, 0, 1},
+                100,
+                {},
+                QueryTriggers::Include,
+                "Far",
+                39.5f * 1.41421356f},
+        RayCase{"BackwardsAcrossTheField",
+                {50, 0, 49.8f},
+                {-1, 0, -1},
+                100,
+                {},
+                QueryTriggers::Include,
+                "Far",
+                9.5f * 1.41421356f},
+        RayCase{"StraightDown", {5, 10, 0}, {0, -1, 0}, 100, {}, QueryTriggers::Include, "Wall", 9.5f},
+        RayCase{"TooShort", {0, 0, 0}, {1, 0, 0}, 1.0f, {}, QueryTriggers::Include, "", 0},
+        RayCase{"ZeroDirection", {0, 0, 0}, {0, 0, 0}, 100, {}, QueryTriggers::Include, "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- character bodies
+
+TEST_F(PhysicsTest, BodySlidesAlongWallAndReportsItsVelocity) {
+    // Wall face at x = 2; the body walks diagonally into it.
+    auto w = MakeWorld(R"([
+        {"name": "Wall", "position": [2.5, 0, 0], "components": [{"type": "BoxCollider", "_size": [1, 4, 40]}]},
+        {"name": "Hero", "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2, "_skinWidth": 0.02},
+                                        {"type": "Walker", "step": [0.2, 0, 0.2]}]}
+    ])");
+    auto body = w->Find("Hero").GetComponent<CharacterBody>();
+    w->Step();
+    EXPECT_NEAR(body->Velocity().x, 12.0f, 1e-3f);  // 0.2 per 1/60 s, unobstructed
+    EXPECT_NEAR(body->Velocity().z, 12.0f, 1e-3f);
+    w->Step(29);
+    glm::vec3 p = w->Find("Hero").GetTransform().Position();
+    EXPECT_GT(p.x, 1.45f);
+    EXPECT_LE(p.x, 1.5f);           // radius 0.5 from the wall, never through it
+    EXPECT_NEAR(p.z, 6.0f, 1e-3f);  // the sideways part of every step survives the slide
+    EXPECT_NEAR(p.y, 0.0f, 1e-4f);
+    EXPECT_NEAR(body->Velocity().x, 0.0f, 0.05f);
+    EXPECT_NEAR(body->Velocity().z, 12.0f, 1e-2f);
+    EXPECT_FALSE(body->IsGrounded());
+}
+
+TEST_F(PhysicsTest, BodyVelocityIsZeroWhenTheFrameHadNoTime) {
+    auto w = MakeWorld(
+        R"([{"name": "Hero", "components": [{"type": "CharacterBody"}, {"type": "Walker", "step": [0, 0, 0.5]}]}])");
+    w->World().SetTimeScale(0);
+    w->Step();
+    EXPECT_NEAR(w->Find("Hero").GetTransform().Position().z, 0.5f, 1e-5f);
+    EXPECT_EQ(w->Find("Hero").GetComponent<CharacterBody>()->Velocity(), glm::vec3(0));
+}
+
+struct BlockCase {
+    const char* name;
+    const char* blocker;  // object spec, placed with its face at x = 2.5
+    bool stops;
+};
+
+class PhysicsBodyBlocking : public PhysicsTest, public ::testing::WithParamInterface<BlockCase> {};
+
+TEST_P(PhysicsBodyBlocking, OnlySolidCollidersOnTheMaskStopTheBody) {
+    std::string hero =
+        R"({"name": "Hero", "components": [{"type": "CharacterBody", "_collisionMask": ["Default", "Player"]},
+                                                          {"type": "Walker", "step": [0.25, 0, 0]}])";
+    std::string blocker = GetParam().blocker;
+    std::string scene = std::string("[") + blocker + "," + hero;
+    if (blocker.find("\"Child\"") != std::string::npos)  // a blocker that rides on the hero itself
+        scene = std::string("[") + hero + R"(, "children": [)" + blocker + "]}";
+    else
+        scene += "}";
+    auto w = MakeWorld(scene + "]");
+    w->Step(20);  // 5 units unobstructed
+    float x = w->Find("Hero").GetTransform().Position().x;
+    if (GetParam().stops)
+        EXPECT_NEAR(x, 2.0f, 0.03f);
+    else
+        EXPECT_NEAR(x, 5.0f, 1e-3f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsBodyBlocking,
+    ::testing::Values(
+        BlockCase{"SolidBox",
+                  R"({"name": "Wall", "position": [3, 0, 0], "components": [{"type": "BoxCollider"}]})",
+                  true},
+        BlockCase{"OtherBody",
+                  R"({"name": "Other", "position": [3, 0, 0], "components": [{"type": "CharacterBody"}]})",
+                  true},
+        BlockCase{
+            "Trigger",
+            R"({"name": "Wall", "position": [3, 0, 0], "components": [{"type": "BoxCollider", "_isTrigger": true}]})",
+            false},
+        BlockCase{
+            "LayerOffTheMask",
+            R"({"name": "Wall", "layer": "Enemy", "position": [3, 0, 0], "components": [{"type": "BoxCollider"}]})",
+            false},
+        BlockCase{
+            "DisabledBox",
+            R"({"name": "Wall", "position": [3, 0, 0], "components": [{"type": "BoxCollider", "enabled": false}]})",
+            false},
+        BlockCase{"OwnChild",
+                  R"({"name": "Child", "position": [3, 0, 0], "components": [{"type": "BoxCollider"}]})",
+                  false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, BodyStartingInsideIsPushedOut) {
+    auto w = MakeWorld(R"([
+        {"name": "Wall", "position": [3, 0, 0], "components": [{"type": "BoxCollider"}]},
+        {"name": "Hero", "position": [2.3, 0, 0], "components": [{"type": "CharacterBody"}]}
+    ])");
+    w->Find("Hero").GetComponent<CharacterBody>()->Move({0, 0, 0});
+    EXPECT_NEAR(w->Find("Hero").GetTransform().Position().x, 2.0f, 0.01f);
+}
+
+TEST_F(PhysicsTest, BodyIsGroundedWhenItLands) {
+    auto w = MakeWorld(R"([
+        {"name": "Floor", "position": [0, -0.5, 0], "components": [{"type": "BoxCollider", "_size": [60, 1, 60]}]},
+        {"name": "Hero", "position": [0, 1.05, 0], "components": [{"type": "CharacterBody", "_skinWidth": 0.01}]}
+    ])");
+    auto body = w->Find("Hero").GetComponent<CharacterBody>();
+    body->Move({0.1f, -0.3f, 0});
+    EXPECT_TRUE(body->IsGrounded());
+    EXPECT_NEAR(w->Find("Hero").GetTransform().Position().y, 1.01f, 0.01f);
+    EXPECT_NEAR(w->Find("Hero").GetTransform().Position().x, 0.1f, 1e-3f);
+    body->Move({0.1f, 0.5f, 0});
+    EXPECT_FALSE(body->IsGrounded());
+}
+
+// ---------------------------------------------------------------- triggers
+
+constexpr const char* kZoneScene = R"([
+    {"name": "Zone", "position": [5, 0, 0],
+     "components": [{"type": "SphereCollider", "_radius": 1, "_isTrigger": true}, {"type": "ContactSpy"}]},
+    {"name": "Rock", "position": [5, 0, 0.5], "components": [{"type": "SphereCollider", "_radius": 0.2}, {"type": "ContactSpy"}]},
+    {"name": "Hero", "components": [{"type": "CharacterBody"}, {"type": "ContactSpy"}]}
+])";
+
+TEST_F(PhysicsTest, TriggerEntryAndExitReportedOnceEach) {
+    auto w = MakeWorld(kZoneScene);
+    w->Step(2);
+    EXPECT_TRUE(Journal().empty());  // a static collider in a trigger is no contact
+    w->Find("Hero").GetTransform().SetPosition({5, 0, -1});
+    w->Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone.enter(Hero)", "Hero.enter(Zone)"}));
+    w->Find("Hero").GetTransform().SetPosition({5, 0, -0.5f});
+    w->Step(3);
+    EXPECT_EQ(Journal().size(), 2u);
+    Journal().clear();
+    w->Find("Hero").GetTransform().SetPosition({0, 0, 0});
+    w->Step(3);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone.exit(Hero)", "Hero.exit(Zone)"}));
+}
+
+struct LeaveCase {
+    const char* name;
+    void (*leave)(TestWorld& w);
+};
+
+class PhysicsSilentLeave : public PhysicsTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(PhysicsSilentLeave, NoExitIsReported) {
+    auto w = MakeWorld(kZoneScene);
+    w->Find("Hero").GetTransform().SetPosition({5, 0, -1});
+    w->Step();
+    ASSERT_EQ(Journal().size(), 2u);
+    Journal().clear();
+    GetParam().leave(*w);
+    w->Step(2);
+    if (SceneObject* hero = w->World().FindObject("Hero")) hero->GetTransform().SetPosition({0, 0, 0});
+    w->Step(2);
+    EXPECT_TRUE(Journal().empty()) << Journal().front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsSilentLeave,
+    ::testing::Values(
+        LeaveCase{"TriggerDisabled",
+                  [](TestWorld& w) { w.Find("Zone").GetComponent<SphereCollider>()->SetEnabled(false); }},
+        LeaveCase{"BodyDisabled",
+                  [](TestWorld& w) { w.Find("Hero").GetComponent<CharacterBody>()->SetEnabled(false); }},
+        LeaveCase{"TriggerObjectDeactivated", [](TestWorld& w) { w.Find("Zone").SetActive(false); }},
+        LeaveCase{"BodyObjectDeactivated", [](TestWorld& w) { w.Find("Hero").SetActive(false); }},
+        LeaveCase{"BodyObjectDestroyed", [](TestWorld& w) { w->Destroy(w.Find("Hero")); }},
+        LeaveCase{"BodyComponentDestroyed",
+                  [](TestWorld& w) { w->Destroy(*w.Find("Hero").GetComponent<CharacterBody>()); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, ReenabledInsideEntersAgain) {
+    auto w = MakeWorld(kZoneScene);
+    w->Find("Hero").GetTransform().SetPosition({5, 0, -1});
+    w->Step();
+    Journal().clear();
+    auto zone = w->Find("Zone").GetComponent<SphereCollider>();
+    zone->SetEnabled(false);
+    w->Step();
+    zone->SetEnabled(true);
+    w->Step(2);
+    // Enabled again, the zone now registered after the hero: the hero's side is told first.
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Hero.enter(Zone)", "Zone.enter(Hero)"}));
+}
+
+struct PairCase {
+    const char* name;
+    const char* visitor;  // placed inside the trigger "Zone" at (5, 0, 0)
+    bool reported;
+};
+
+class PhysicsTriggerPairs : public PhysicsTest, public ::testing::WithParamInterface<PairCase> {};
+
+TEST_P(PhysicsTriggerPairs, ContactsNeedSomethingThatMoves) {
+    auto w = MakeWorld(std::string(R"([
+        {"name": "Zone", "position": [5, 0, 0],
+         "components": [{"type": "SphereCollider", "_radius": 1, "_isTrigger": true}, {"type": "ContactSpy"}]},)") +
+                       GetParam().visitor + "]");
+    w->Step(2);
+    if (GetParam().reported)
+        EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone.enter(Visitor)", "Visitor.enter(Zone)"}));
+    else
+        EXPECT_TRUE(Journal().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsTriggerPairs,
+    ::testing::Values(
+        PairCase{
+            "StaticCollider",
+            R"({"name": "Visitor", "position": [5, 0, 0.5], "components": [{"type": "SphereCollider"}, {"type": "ContactSpy"}]})",
+            false},
+        PairCase{
+            "StaticTrigger",
+            R"({"name": "Visitor", "position": [5, 0, 0.5], "components": [{"type": "SphereCollider", "_isTrigger": true}, {"type": "ContactSpy"}]})",
+            false},
+        PairCase{
+            "MovingCollider",
+            R"({"name": "Visitor", "position": [5, 0, 0.5], "components": [{"type": "SphereCollider", "_moving": true}, {"type": "ContactSpy"}]})",
+            true},
+        PairCase{
+            "MovingTrigger",
+            R"({"name": "Visitor", "position": [5, 0, 0.5], "components": [{"type": "BoxCollider", "_moving": true, "_isTrigger": true}, {"type": "ContactSpy"}]})",
+            true},
+        PairCase{
+            "CharacterBody",
+            R"({"name": "Visitor", "position": [5, 0, 1.2], "components": [{"type": "CharacterBody"}, {"type": "ContactSpy"}]})",
+            true},
+        PairCase{
+            "ColliderBesideABody",
+            R"({"name": "Visitor", "position": [5, 0, 0.5], "components": [{"type": "CharacterBody", "_center": [0, 20, 0]}, {"type": "CapsuleCollider"}, {"type": "ContactSpy"}]})",
+            true},
+        PairCase{
+            "MovingButApart",
+            R"({"name": "Visitor", "position": [5, 0, 1.6], "components": [{"type": "SphereCollider", "_radius": 0.5, "_moving": true}, {"type": "ContactSpy"}]})",
+            false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, BoxTriggerTellsTouchingFromNearlyTouching) {
+    // Box against capsule goes through Bullet's closest points; the face is at x = 4.
+    auto w = MakeWorld(R"([
+        {"name": "Zone", "position": [5, 0, 0],
+         "components": [{"type": "BoxCollider", "_size": [2, 2, 2], "_isTrigger": true}, {"type": "ContactSpy"}]},
+        {"name": "Hero", "position": [3.45, 0, 0], "components": [{"type": "CharacterBody"}]}
+    ])");
+    w->Step();
+    EXPECT_TRUE(Journal().empty());
+    w->Find("Hero").GetTransform().SetPosition({3.55f, 0, 0});
+    w->Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone.enter(Hero)"}));
+    w->Find("Hero").GetTransform().SetPosition({3.45f, 0.5f, 0});
+    w->Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone.enter(Hero)", "Zone.exit(Hero)"}));
+}
+
+struct SpoilCase {
+    const char* name;
+    bool destroy;
+    std::vector<std::string> expected;
+};
+
+class PhysicsTriggerCallbacks : public PhysicsTest, public ::testing::WithParamInterface<SpoilCase> {};
+
+TEST_P(PhysicsTriggerCallbacks, EntriesOfOneFrameSurviveWhatCallbacksDo) {
+    auto w = MakeWorld(std::string(R"([
+        {"name": "Zone1", "position": [5, 0, 0], "components": [{"type": "SphereCollider", "_radius": 1, "_isTrigger": true},
+                                                              {"type": "ContactSpy"}, {"type": "Spoiler", "destroy": )") +
+                       (GetParam().destroy ? "true" : "false") + R"(}]},
+        {"name": "Zone2", "position": [5, 0, 1], "components": [{"type": "SphereCollider", "_radius": 1, "_isTrigger": true}, {"type": "ContactSpy"}]},
+        {"name": "Hero", "components": [{"type": "CharacterBody"}, {"type": "ContactSpy"}]}
+    ])");
+    w->Find("Hero").GetTransform().SetPosition({5, 0, 0.5f});
+    w->Step();
+    EXPECT_EQ(Journal(), GetParam().expected);
+    Journal().clear();
+    if (SceneObject* hero = w->World().FindObject("Hero")) hero->GetTransform().SetPosition({0, 0, 0});
+    w->Step(2);
+    EXPECT_TRUE(Journal().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsTriggerCallbacks,
+    ::testing::Values(
+        // The contact being reported finishes on both sides; the disabled body's later one is dropped.
+        SpoilCase{"DisablesTheBody", false, {"Zone1.enter(Hero)", "Hero.enter(Zone1)"}},
+        // Destruction waits for the end of the frame, so the body still meets the second zone.
+        SpoilCase{"DestroysTheBody",
+                  true,
+                  {"Zone1.enter(Hero)", "Hero.enter(Zone1)", "Zone2.enter(Hero)", "Hero.enter(Zone2)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- subscriptions
+
+TEST_F(PhysicsTest, TriggerSubscriptionFiltersAndLivesWithItsOwner) {
+    auto w = MakeWorld(R"([
+        {"name": "Zone", "position": [5, 0, 0], "components": [{"type": "SphereCollider", "_radius": 1, "_isTrigger": true}]},
+        {"name": "Hero", "components": [{"type": "CharacterBody"}]},
+        {"name": "Arrow", "position": [-10, 0, 0], "components": [{"type": "SphereCollider", "_radius": 0.1, "_moving": true}]},
+        {"name": "Watcher", "components": [{"type": "ContactSpy"}]}
+    ])");
+    auto watcher = w->Find("Watcher").GetComponent<ContactSpy>();
+    SceneObject& zone = w->Find("Zone");
+    auto log = [](const char* what) {
+        return [what](Collider& other) {
+            Journal().push_back(std::string(what) + "(" + other.Object().Name() + ")");
+        };
+    };
+    // Dropping the handle leaves the subscription in place.
+    OnTriggerEnterWhere(
+        *watcher, *zone.GetComponent<SphereCollider>(),
+        [](Collider& other) { return other.IsCharacterBody(); }, log("enter"));
+    TriggerSubscription exits = OnTriggerExitWhere(*watcher, zone, nullptr, log("exit"));
+    EXPECT_TRUE(exits.Connected());
+
+    auto place = [&](const char* name, glm::vec3 p) { w->Find(name).GetTransform().SetPosition(p); };
+    place("Arrow", {5, 0, 0});
+    place("Hero", {5, 0, -1});
+    w->Step();
+    place("Hero", {0, 0, 0});
+    w->Step();
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"enter(Hero)", "exit(Hero)"}));
+
+    Journal().clear();
+    exits.Disconnect();
+    EXPECT_FALSE(exits.Connected());
+    place("Arrow", {-10, 0, 0});
+    w->Step();
+    EXPECT_TRUE(Journal().empty());
+
+    TriggerSubscription again = OnTriggerExitWhere(*watcher, zone, nullptr, log("exit"));
+    w->World().Destroy(*watcher);
+    w->Step();
+    EXPECT_FALSE(again.Connected());
+    place("Hero", {5, 0, -1});
+    w->Step();
+    place("Hero", {0, 0, 0});
+    w->Step();
+    EXPECT_TRUE(Journal().empty());
+}
+
+// ---------------------------------------------------------------- pointer
+
+struct PointerCase {
+    const char* name;
+    glm::vec2 down, up;
+    bool claimed;
+    void (*between)(TestWorld& w);
+    std::vector<std::string> expected;
+};
+
+class PhysicsPointer : public PhysicsTest, public ::testing::WithParamInterface<PointerCase> {};
+
+TEST_P(PhysicsPointer, PressAndReleaseReachTheObjectPressed) {
+    auto w = MakeWorld(R"([
+        {"name": "Button", "position": [1, 0, 1], "components": [{"type": "BoxCollider"}, {"type": "ContactSpy"}]},
+        {"name": "Other", "position": [5, 0, 5], "components": [{"type": "BoxCollider"}, {"type": "ContactSpy"}]},
+        {"name": "Ghost", "position": [8, 0, 8], "components": [{"type": "BoxCollider", "_isTrigger": true}, {"type": "ContactSpy"}]}
+    ])");
+    // Looking straight down: pixel (x, y) is the world point (x, 0, y).
+    w->World().Service<Physics>().SetPickRay([](glm::vec2 px) {
+        return std::optional<Ray>(Ray{{px.x, 10, px.y}, {0, -1, 0}});
+    });
+    const PointerCase& c = GetParam();
+    bool claim = c.claimed;
+    w->World().AddSystem(FramePhase::Input, [&claim](World& world) {
+        if (claim && world.GetInput().PointerDown()) world.GetInput().ClaimPointer();
+    });
+    Input& input = w->World().GetInput();
+    input.SetPointer(true, c.down);
+    w->Step();
+    if (c.between) c.between(*w);
+    w->Step();
+    input.SetPointer(false, c.up);
+    w->Step(2);
+    EXPECT_EQ(Journal(), c.expected);
+    EXPECT_FALSE(w->World().Service<Physics>().PressedObject());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsPointer,
+    ::testing::Values(
+        PointerCase{
+            "ReleaseGoesWherePressBegan", {1, 1}, {5, 5}, false, nullptr, {"Button.press", "Button.release"}},
+        PointerCase{"TriggersCanBePressed", {8, 8}, {8, 8}, false, nullptr, {"Ghost.press", "Ghost.release"}},
+        PointerCase{"ClaimedByUiReachesNothing", {1, 1}, {1, 1}, true, nullptr, {}},
+        PointerCase{"PressOverNothing", {20, 20}, {1, 1}, false, nullptr, {}},
+        PointerCase{"PressedObjectDestroyed",
+                    {1, 1},
+                    {1, 1},
+                    false,
+                    [](TestWorld& w) { w->Destroy(w.Find("Button")); },
+                    {"Button.press"}},
+        PointerCase{"PressedObjectDeactivated",
+                    {1, 1},
+                    {1, 1},
+                    false,
+                    [](TestWorld& w) { w.Find("Button").SetActive(false); },
+                    {"Button.press"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PhysicsTest, NoPickRayNoPress) {
+    auto w =
+        MakeWorld(R"([{"name": "Button", "components": [{"type": "BoxCollider"}, {"type": "ContactSpy"}]}])");
+    w->World().GetInput().SetPointer(true, {0, 0});
+    w->Step();
+    w->World().GetInput().SetPointer(false, {0, 0});
+    w->Step();
+    EXPECT_TRUE(Journal().empty());
+}
+
+}  // namespace
+}  // namespace lootvale::platform

@@ -4,7 +4,20 @@
 
 #include <cmath>
 
+#include "buildings/Builder.h"
 #include "characters/Player.h"
+#include "characters/Vitality.h"
+#include "combat/WeaponTemplate.h"
+#include "dungeons/DungeonManager.h"
+#include "economy/Economy.h"
+#include "economy/Inventory.h"
+#include "enemies/Enemy.h"
+#include "equipment/PlayersWeaponManager.h"
+#include "items/BaseItemData.h"
+#include "platform/Reflection.h"
+#include "platform/Settings.h"
+#include "ui/Popup.h"
+#include "ui/UiManager.h"
 #include "platform/Camera.h"
 #include "platform/Ui.h"
 
@@ -12,12 +25,112 @@ namespace lootvale::app {
 
 using Json = nlohmann::json;
 
+namespace {
+
+Json FieldOfAsset(const platform::DataAsset& a, std::string_view field) {
+    try {
+        return platform::TypeRegistry::GetField(a, field);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// A private field read through the registry, or null when the type or field is not there.
+Json FieldOf(const platform::Component& c, std::string_view field) {
+    try {
+        return platform::TypeRegistry::GetField(c, field);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+bool ObjectActive(platform::World& world, const Json& path) {
+    if (!path.is_string()) return false;
+    std::string p = path.get<std::string>();
+    if (auto colon = p.rfind(':'); colon != std::string::npos) p = p.substr(0, colon);
+    auto* o = world.FindObject(p);
+    return o && o->ActiveInHierarchy();
+}
+
+}  // namespace
+
 Json AutomationState::Read(platform::World& world) {
     Json s;
     s["scene"] = world.ActiveScene().Name();
     s["buildIndex"] = world.ActiveSceneBuildIndex();
     s["frame"] = world.Clock().frameCount;
     s["time"] = world.Clock().time;
+    auto& settings = world.GetSettings();
+
+    auto player = core::player::Player::Instance;
+    if (player && !player->Object().PendingDestroy()) {
+        glm::vec3 p = player->GetTransform().Position();
+        s["player"] = Json{{"x", p.x}, {"y", p.y}, {"z", p.z}};
+        if (auto economy = player->Economy()) {
+            s["coins"] = economy->Coins();
+            s["diamonds"] = economy->Diamonds();
+        }
+        if (auto vitality = player->Vitality()) {
+            s["health"] = vitality->Health();
+            s["maxHealth"] = vitality->MaximumHealth();
+            s["levelHealth"] = vitality->LevelHealth();
+            s["alive"] = vitality->IsAlive();
+        }
+        if (auto inventory = player->Inventory()) {
+            Json items = Json::array();
+            for (auto& e : inventory->Items()) {
+                if (!e) continue;
+                items.push_back(Json{{"id", e->id},
+                                     {"weaponId", e->weaponId},
+                                     {"origId", e->origId},
+                                     {"name", e->Name()},
+                                     {"type", platform::FieldCodec<core::items::ItemTypes>::Write(e->type)},
+                                     {"equipped", e->isEquipped}});
+            }
+            s["bag"] = Json{{"maxSize", inventory->MaxSize()}, {"items", items}};
+        }
+        if (auto weapons = player->GetComponent<core::weapons::PlayersWeaponManager>()) {
+            auto& t = weapons->CurrentWeaponTemplate;
+            s["weapon"] = t ? FieldOfAsset(*t, "id") : Json(nullptr);
+        }
+    } else {
+        s["player"] = nullptr;
+        s["coins"] = settings.GetInt("_coins", 0);
+        s["diamonds"] = settings.GetInt("_diamonds", 0);
+    }
+
+    if (auto ui = core::ui::UiManager::Instance) {
+        s["popupOpened"] = ui->PopupIsOpened();
+        Json popups = Json::array();
+        for (auto& popup : world.FindAll<core::ui::Popup>()) popups.push_back(popup->TypeName());
+        s["popups"] = popups;
+        s["hud"] = ObjectActive(world, FieldOf(*ui, "_hud"));
+        s["villageButton"] = ObjectActive(world, FieldOf(*ui, "_villageButton"));
+    }
+
+    if (auto dungeons = core::dungeons::DungeonManager::Instance) {
+        auto next = dungeons->CurrentDungeonName();
+        s["dungeon"] = Json{{"current", settings.GetInt("CurrentDungeon", 0)},
+                            {"number", dungeons->DungeonNumber()},
+                            {"cost", dungeons->Cost()},
+                            {"next", next ? Json(*next) : Json(nullptr)}};
+    }
+    int alive = 0;
+    for (auto& e : world.FindAll<core::enemies::Enemy>())
+        if (auto v = e->GetComponent<core::character::Vitality>(); v && v->IsAlive()) ++alive;
+    s["enemiesAlive"] = alive;
+
+    Json tutor{{"done", settings.GetInt("Tutor", 0) == 1}};
+    if (const auto* type = platform::TypeRegistry::Find("TutorManager")) {
+        for (auto& c : world.FindAll<platform::Component>())
+            if (&c->Type() == type) tutor["stage"] = FieldOf(*c, "_currentStage");
+    }
+    s["tutor"] = tutor;
+
+    Json buildings = Json::array();
+    for (auto& b : world.FindAll<core::buildings::Builder>())
+        buildings.push_back(Json{{"name", b->Name()}, {"built", settings.GetInt(b->Name(), 0) == 1}});
+    s["buildings"] = buildings;
     return s;
 }
 

@@ -11,13 +11,13 @@ void BuildFakeButton::Activate() {
 
 void BuildFakeButton::OnPointerPress() {
     _isClicked = true;
-    mouseDownTimeCode = GetWorld().Clock().time;
+    mouseDownTimeCode = GetWorld().LocalWallClock();
 }
 
 void BuildFakeButton::OnPointerRelease() {
     if (!_isClicked) return;
     _isClicked = false;
-    const double elapsed = GetWorld().Clock().time - mouseDownTimeCode;
+    const double elapsed = GetWorld().LocalWallClock() - mouseDownTimeCode;
     if (elapsed > kMaxTapSeconds) return;
     if (auto* builder = _builder.Get()) builder->Build();
 }

@@ -14,7 +14,7 @@ void Building::Interact() { platform::Log::Info("Interact with " + Object().Name
 void Building::OnFirstFrame() {
     // Both subscriptions end with this component (and so with its object).
     platform::OnTriggerEnterWhere(
-        *this, Object(), [this](platform::Collider&) { return true; },
+        *this, Object(), [this](platform::Collider&) { return !_isInteracted; },
         [this](platform::Collider& other) { TriggeredEnter(other); });
     platform::OnTriggerExitWhere(*this, Object(), nullptr,
                                  [this](platform::Collider& other) { TriggeredExit(other); });

@@ -23,7 +23,8 @@ using lootvale::testing::TestWorld;
 using lootvale::testing::VillageContent;
 
 // A place whose tap button is a box at (10, 0, 10); pixel (x, y) looks straight down at (x, 0, y).
-const std::string kScene = SceneOf({HeroObject("Hero", "", "", R"(, {"type": "Economy"})"), R"({"name": "Forge",
+const std::string kScene =
+    SceneOf({HeroObject("Hero", "", "", R"(, {"type": "Economy"})"), R"({"name": "Forge",
     "components": [{"type": "Builder", "_name": "Forge", "_cost": 100, "_building": "Building", "_place": "Place",
                     "_player": "/Hero"}],
     "children": [{"name": "Building", "components": [{"type": "Animator", "_controller": "Anim/Building"}]},
@@ -77,7 +78,8 @@ TEST_P(BuildFakeButtonTaps, OnlyAQuickTapBuilds) {
 INSTANTIATE_TEST_SUITE_P(BuildFakeButton, BuildFakeButtonTaps,
                          ::testing::Values(TapCase{"OneFrame", kStep, true}, TapCase{"Quick", 0.1f, true},
                                            TapCase{"JustUnderHalfASecond", 0.45f, true},
-                                           TapCase{"HeldSixTenths", 0.6f, false}, TapCase{"HeldLong", 3.0f, false}),
+                                           TapCase{"HeldSixTenths", 0.6f, false},
+                                           TapCase{"HeldLong", 3.0f, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BuildFakeButtonTest, SlowMotionDoesNotStretchTheTap) {

@@ -27,7 +27,8 @@ constexpr int kForgeKey = 'f';
 
 // One builder "Forge hall" for 150 coins, its building (with the grow animation) and its place.
 std::string ForgeScene() {
-    return SceneOf({HeroObject("Hero", "", "", R"(, {"type": "Economy"})"), R"({"name": "Forge", "components": [
+    return SceneOf(
+        {HeroObject("Hero", "", "", R"(, {"type": "Economy"})"), R"({"name": "Forge", "components": [
         {"type": "Builder", "_name": "Forge hall", "_cost": 150, "_building": "Building", "_place": "Place",
          "_buildFX": "Fx", "_costText": "Place/Cost", "_titleText": "Place/Title", "_player": "/Hero",
          "_openKey": 102}],
@@ -178,7 +179,8 @@ TEST_P(BuilderKey, ConstructsForFreeWithoutEffectOrGrowing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builder, BuilderKey,
-                         ::testing::Values(KeyCase{"OnThePlace", std::nullopt}, KeyCase{"OnAStandingBuilding", 1}),
+                         ::testing::Values(KeyCase{"OnThePlace", std::nullopt},
+                                           KeyCase{"OnAStandingBuilding", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BuilderTest, OtherKeysBuildNothing) {
@@ -192,7 +194,8 @@ TEST_F(BuilderTest, OtherKeysBuildNothing) {
 
 TEST_F(BuilderTest, MissingPlayerIsReportedAndBuildsNothing) {
     platform::LogCapture log;
-    w.LoadJson(SceneOf({R"({"name": "Forge", "components": [{"type": "Builder", "_name": "Forge hall", "_place": "Place"}],
+    w.LoadJson(SceneOf(
+        {R"({"name": "Forge", "components": [{"type": "Builder", "_name": "Forge hall", "_place": "Place"}],
                           "children": [{"name": "Place"}]})"}));
     w.Step();
     Forge().Build();

@@ -48,12 +48,16 @@ protected:
     std::string OpenScreen() {
         std::string open;
         for (const char* s : kScreens)
-            if (w.Find(std::string("UI/") + s).ActiveSelf()) open += (open.empty() ? "" : "+") + std::string(s);
+            if (w.Find(std::string("UI/") + s).ActiveSelf())
+                open += (open.empty() ? "" : "+") + std::string(s);
         return open;
     }
-    ui::Popup& Screen(const char* name) { return *w.Find(std::string("UI/") + name).GetComponent<ui::Popup>(); }
+    ui::Popup& Screen(const char* name) {
+        return *w.Find(std::string("UI/") + name).GetComponent<ui::Popup>();
+    }
     void CloseAll() {
-        for (int kind = 0; kind <= 4; ++kind) ui::UiManager::Instance->ClosePopup(static_cast<TypePopup>(kind));
+        for (int kind = 0; kind <= 4; ++kind)
+            ui::UiManager::Instance->ClosePopup(static_cast<TypePopup>(kind));
         w.Step();
     }
     player::Player* Hero() { return w.Find("Hero").GetComponent<player::Player>().Get(); }
@@ -76,7 +80,8 @@ class BuildingKinds : public BuildingTest, public ::testing::WithParamInterface<
 
 TEST_P(BuildingKinds, HeroInsideFromTheStartOpensNothingUntilTheAreaIsOn) {
     const KindCase& c = GetParam();
-    Load(BuildingObject("Building", c.type, "[0, 0, 0]", std::string(", \"typePopup\": \"") + c.typePopup + "\""),
+    Load(BuildingObject("Building", c.type, "[0, 0, 0]",
+                        std::string(", \"typePopup\": \"") + c.typePopup + "\""),
          kInside);
 
     w.StepSeconds(0.95f);
@@ -89,16 +94,16 @@ TEST_P(BuildingKinds, HeroInsideFromTheStartOpensNothingUntilTheAreaIsOn) {
     EXPECT_TRUE(TheBuilding().IsInteracted());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Building, BuildingKinds,
-    ::testing::Values(KindCase{"Home", "Home", "Home", "Home"}, KindCase{"Shop", "Shop", "Shop", "Shop"},
-                      KindCase{"Training", "Training", "Training", "Training"},
-                      KindCase{"Smithy", "Craft", "Craft", "Craft"},
-                      KindCase{"Cave", "Cave", "Dungeons", "Dungeons"},
-                      // The cave ignores what its typePopup says.
-                      KindCase{"CaveSetToHome", "Cave", "Home", "Dungeons"},
-                      KindCase{"CaveSetToShop", "Cave", "Shop", "Dungeons"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Building, BuildingKinds,
+                         ::testing::Values(KindCase{"Home", "Home", "Home", "Home"},
+                                           KindCase{"Shop", "Shop", "Shop", "Shop"},
+                                           KindCase{"Training", "Training", "Training", "Training"},
+                                           KindCase{"Smithy", "Craft", "Craft", "Craft"},
+                                           KindCase{"Cave", "Cave", "Dungeons", "Dungeons"},
+                                           // The cave ignores what its typePopup says.
+                                           KindCase{"CaveSetToHome", "Cave", "Home", "Dungeons"},
+                                           KindCase{"CaveSetToShop", "Cave", "Shop", "Dungeons"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- entries and exits
 

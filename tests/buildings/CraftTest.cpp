@@ -27,11 +27,12 @@ using lootvale::testing::VillageUiObject;
 
 // The smithy with three weapon views (ids 3, 5, 3), its own camera of lower priority than the
 // village's following camera, so the village camera is in charge until it is switched off.
-const std::string kSmithy = BuildingObject("Smithy", "Craft", "[0, 0, 0]",
-                                           R"(, "typePopup": "Craft", "_vcamera": "/SmithyCam",
+const std::string kSmithy =
+    BuildingObject("Smithy", "Craft", "[0, 0, 0]",
+                   R"(, "typePopup": "Craft", "_vcamera": "/SmithyCam",
     "_weaponViewContainers": [{"_view": "Views/A", "_itemId": 3}, {"_view": "Views/B", "_itemId": 5},
                               {"_view": "Views/C", "_itemId": 3}])",
-                                           R"([{"name": "Views", "children": [{"name": "A"}, {"name": "B"}, {"name": "C"}]}])");
+                   R"([{"name": "Views", "children": [{"name": "A"}, {"name": "B"}, {"name": "C"}]}])");
 const std::string kCameras = R"({"name": "MainCam", "components": [{"type": "VirtualCamera", "_priority": 10},
                                                        {"type": "MainVirtualCamera"}]},
     {"name": "SmithyCam", "components": [{"type": "VirtualCamera", "_priority": 5}]})";
@@ -43,7 +44,9 @@ protected:
         w.Step();
     }
     Craft& Smithy() { return *w.Find("Smithy").GetComponent<Craft>(); }
-    platform::VirtualCamera& Vcam(const char* name) { return *w.Find(name).GetComponent<platform::VirtualCamera>(); }
+    platform::VirtualCamera& Vcam(const char* name) {
+        return *w.Find(name).GetComponent<platform::VirtualCamera>();
+    }
     bool HeroShown() { return w.Find("Hero/Model").ActiveSelf(); }
     void MoveHero(glm::vec3 to) {
         w.Find("Hero").GetTransform().SetPosition(to);

@@ -31,7 +31,8 @@ inline std::string VillageUiObject() {
     std::string popups;
     for (const char* kind : {"Home", "Training", "Dungeons", "Shop", "Craft"})
         popups += std::string(R"(, {"name": ")") + kind + R"(", "active": false,
-            "components": [{"type": "TutorPopup", "popupType": ")" + kind + R"("}]})";
+            "components": [{"type": "TutorPopup", "popupType": ")" +
+                  kind + R"("}]})";
     return R"({"name": "UI", "components": [{"type": "UiManager", "_homePopup": "Home",
         "_trainingPopup": "Training", "_dungeonsPopup": "Dungeons", "_shopPopup": "Shop",
         "_craftPopup": "Craft", "_hud": "Hud", "_joystick": "Stick"}],
@@ -43,16 +44,19 @@ inline std::string VillageUiObject() {
 
 // A building of kind `type` at `position` with an interaction area of radius 2, switched off.
 // `fields` adds fields to the building component (", \"typePopup\": \"Home\"").
-inline std::string BuildingObject(const std::string& name, const std::string& type, const std::string& position,
-                                  const std::string& fields = "", const std::string& children = "[]") {
+inline std::string BuildingObject(const std::string& name, const std::string& type,
+                                  const std::string& position, const std::string& fields = "",
+                                  const std::string& children = "[]") {
     return R"({"name": ")" + name + R"(", "position": )" + position + R"(, "components": [
         {"type": "SphereCollider", "enabled": false, "_isTrigger": true, "_radius": 2},
-        {"type": ")" + type + R"(", "_collider": ".")" + fields + R"(}], "children": )" + children + "}";
+        {"type": ")" +
+           type + R"(", "_collider": ".")" + fields + R"(}], "children": )" + children + "}";
 }
 
 // A body that can touch trigger areas but is no player.
 inline std::string StrangerObject(const std::string& position) {
-    return R"({"name": "Stranger", "position": )" + position + R"(, "components": [{"type": "CharacterBody"}]})";
+    return R"({"name": "Stranger", "position": )" + position +
+           R"(, "components": [{"type": "CharacterBody"}]})";
 }
 
 }  // namespace lootvale::testing

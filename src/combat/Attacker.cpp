@@ -25,6 +25,7 @@ constexpr float kMovingSqrSpeed = 0.1f;
 }
 
 void Attacker::OnCreate() {
+    _attackables.reserve(16);
     // The first scan runs in here, before _character is known: ObjectAdded copes with that.
     ObjectsHandler::OnCreate();
     _character = GetComponent<character::Character>();

@@ -24,8 +24,10 @@ void ObjectsHandler::StartListener() {
     // Marked before the first scan runs, so an ObjectAdded that starts the listener again inside
     // that scan is refused like any second start.
     _listenerStarted = true;
-    // Room for the 30 entries a stop leaves, so that a death allocates nothing here.
+    // Room for the 30 entries a stop leaves (so a death allocates nothing here) and for a crowd.
     _foundItems.reserve(kStoppedFoundItems);
+    _tempItems.reserve(kStoppedFoundItems);
+    _removalPass.reserve(kStoppedFoundItems);
     _objectsListener = StartRoutine(Listen());
 }
 

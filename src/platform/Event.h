@@ -2,6 +2,7 @@
 // Multicast events: handlers run in the order they were added; an event without handlers is
 // not raised; a handler may remove itself (or others) while the event is being raised.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -136,20 +137,22 @@ private:
         bool owned;
         bool removed;
         const void* key;
-        std::pair<uintptr_t, uintptr_t> method;
+        MethodBytes method;
     };
 
+    using MethodBytes = std::array<unsigned char, 2 * sizeof(void*)>;
+    // Member-function pointers have no order or hash; their bytes identify them.
     template <class M>
-    static std::pair<uintptr_t, uintptr_t> MethodKey(M m) {
-        static_assert(sizeof(M) <= sizeof(std::pair<uintptr_t, uintptr_t>));
-        std::pair<uintptr_t, uintptr_t> k{0, 0};
-        std::memcpy(&k, &m, sizeof(M));
+    static MethodBytes MethodKey(M m) {
+        static_assert(sizeof(M) <= sizeof(MethodBytes));
+        MethodBytes k{};
+        std::memcpy(k.data(), &m, sizeof(M));
         return k;
     }
 
     uint64_t AddEntry(Handler fn, HandleId owner, const Trackable* ownerPtr) {
         uint64_t id = ++_nextId;
-        _entries.push_back(Entry{id, std::move(fn), owner, ownerPtr != nullptr, false, nullptr, {0, 0}});
+        _entries.push_back(Entry{id, std::move(fn), owner, ownerPtr != nullptr, false, nullptr, {}});
         ++_live;
         return id;
     }

@@ -130,6 +130,7 @@ public:
     void operator()(Args... args) { Invoke(args...); }
 
 private:
+    using MethodBytes = std::array<unsigned char, 2 * sizeof(void*)>;
     struct Entry {
         uint64_t id;
         Handler fn;
@@ -140,7 +141,6 @@ private:
         MethodBytes method;
     };
 
-    using MethodBytes = std::array<unsigned char, 2 * sizeof(void*)>;
     // Member-function pointers have no order or hash; their bytes identify them.
     template <class M>
     static MethodBytes MethodKey(M m) {

@@ -109,7 +109,7 @@ Json AutomationState::Read(platform::World& world) {
     }
 
     if (auto dungeons = core::dungeons::DungeonManager::Instance) {
-        auto next = dungeons->CurrentDungeonName();
+        auto next = dungeons->NextDungeonName();
         s["dungeon"] = Json{{"current", settings.GetInt("CurrentDungeon", 0)},
                             {"number", dungeons->DungeonNumber()},
                             {"cost", dungeons->Cost()},

@@ -50,7 +50,8 @@ public:
 
     // The last entry of the list with this id; none when there is none.
     std::optional<DungeonData> GetDungeonById(int id) const;
-    // Current dungeon = the stored id's entry (see the .cpp for an id the list lacks).
+    // Current dungeon = the entry of the stored id. An id the list no longer holds starts the chain
+    // again at id 0 (or the first entry), with a warning; the stored id is left as it is.
     void LoadCurrentDungeon();
     // Pays the price and opens (and enters) the next dungeon. False, with nothing changed, when
     // the wallet holds fewer diamonds than the price (an equal amount pays) or there is no player

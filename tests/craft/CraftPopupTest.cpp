@@ -264,12 +264,12 @@ TEST_F(CraftPopupTest, ClosingGivesTheViewBackAndEmptiesTheIngredientSlots) {
     Load({502, 601}, 2 * kFee);
     auto& mainCamera = *w.Find("MainCam").GetComponent<platform::VirtualCamera>();
     mainCamera.SetEnabled(false);  // as the smithy leaves it
+    w.Find("Smithy/Views/V503").SetActive(true);  // shown by something else: no craft remembered it
     Tap(1);
     ASSERT_TRUE(ButtonAt(w, "UI/Craft/Close").Click());
     EXPECT_FALSE(w.Find("UI/Craft").ActiveSelf());
     EXPECT_TRUE(mainCamera.Enabled());
-    EXPECT_FALSE(ModelShown(503));
-    EXPECT_FALSE(ModelShown(504));
+    EXPECT_TRUE(ModelShown(503));
     EXPECT_FALSE(Popup().First());
     EXPECT_FALSE(Slot(1).isSelected);
     EXPECT_EQ(Ingredients(), (std::vector<std::string>{"first_empty /  / -", "second_empty /  / -"}));

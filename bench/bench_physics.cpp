@@ -4,7 +4,6 @@
 // times as much (a broadphase that scales), and the queries should allocate nothing.
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -21,7 +20,6 @@
 namespace {
 
 using namespace lootvale::platform;
-using Clock = std::chrono::steady_clock;
 
 constexpr float kSpacing = 3.0f;  // bodies per area stays the same at every size
 constexpr float kSpeed = 4.0f;    // units per second

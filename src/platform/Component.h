@@ -86,6 +86,7 @@ private:
     bool _created = false;
     bool _live = false;        // OnEnable ran and OnDisable has not
     bool _started = false;
+    bool _queuedStart = false;  // waiting in the world's first-frame queue
     bool _destroyed = false;
     bool _noUpdate = false;    // the base OnUpdate ran: the type has no per-frame step
     bool _noAfterUpdate = false;

@@ -208,11 +208,23 @@ public:
                     for (const Item& it : c.items)
                         if (it.box.Overlaps(box)) out.push_back(it.slot);
             } else if (span > 0) {
+                // Find the cells first and start loading their lists, so the misses overlap.
+                const Cell* found[kBatch];
+                int n = 0;
+                auto scan = [&] {
+                    for (int i = 0; i < n; ++i)
+                        for (const Item& it : found[i]->items)
+                            if (it.box.Overlaps(box)) out.push_back(it.slot);
+                    n = 0;
+                };
                 for (int32_t x = r.x0; x <= r.x1; ++x)
                     for (int32_t z = r.z0; z <= r.z1; ++z)
-                        if (const Cell* c = Find(x, z))
-                            for (const Item& it : c->items)
-                                if (it.box.Overlaps(box)) out.push_back(it.slot);
+                        if (const Cell* c = Find(x, z); c && !c->items.empty()) {
+                            __builtin_prefetch(c->items.data());
+                            found[n++] = c;
+                            if (n == kBatch) scan();
+                        }
+                scan();
             }
         }
         Dedupe(out, first);
@@ -276,9 +288,10 @@ public:
     }
 
 private:
-    static constexpr float kCell = 4.0f;
-    static constexpr int64_t kMaxCellsPerItem = 64;  // beyond that the collider joins the big list
-    static constexpr float kMaxCellIndex = 1e8f;     // keeps far-out coordinates inside int32
+    static constexpr float kCell = 8.0f;
+    static constexpr int64_t kMaxCellsPerItem = 64;
+    static constexpr int kBatch = 16;             // beyond that the collider joins the big list
+    static constexpr float kMaxCellIndex = 1e8f;  // keeps far-out coordinates inside int32
 
     struct Item {
         int32_t slot;
@@ -653,14 +666,20 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std:
     if (!_world.InFrame()) SyncTransforms();
     Impl& I = *_impl;
     I.QueryAabb({center - glm::vec3(radius), center + glm::vec3(radius)}, I.candidates);
+    // Candidates sit anywhere in memory: ask for all of them before testing any, and the same
+    // for the objects of the hits, whose layer is read live (it may change at any time).
+    for (int32_t slot : I.candidates) __builtin_prefetch(&I.entries[slot]);
     I.hits.clear();
     for (int32_t slot : I.candidates) {
         const Entry& e = I.entries[slot];
         if (triggers == QueryTriggers::Ignore && e.trigger) continue;
         if (!SphereTouches(e.geom, center, radius)) continue;
-        // The layer is read live (it may change at any time); only hits pay for the look.
-        if (mask.Contains(e.object->Layer())) I.hits.emplace_back(e.seq, slot);
+        __builtin_prefetch(e.object);
+        I.hits.emplace_back(e.seq, slot);
     }
+    std::erase_if(I.hits, [&I, mask](const std::pair<uint64_t, int32_t>& h) {
+        return !mask.Contains(I.entries[h.second].object->Layer());
+    });
     std::sort(I.hits.begin(), I.hits.end());
     for (auto& [seq, slot] : I.hits)
         out.push_back(Ref<Collider>::FromRaw(I.entries[slot].collider, I.entries[slot].id));

@@ -127,6 +127,7 @@ void World::Step(float deltaSeconds) {
     while (!_startQueue.empty()) {
         _starting.swap(_startQueue);
         for (Component* c : _starting) {
+            if (c) c->_queuedStart = false;
             if (c && c->_live && !c->_started) {
                 c->_started = true;
                 c->OnFirstFrame();
@@ -205,8 +206,10 @@ void World::RunCreate(Component& c) {
 void World::ComponentBecameLive(Component& c) {
     if (c._live || c._destroyed) return;
     c._live = true;
-    if (!c._started && std::find(_startQueue.begin(), _startQueue.end(), &c) == _startQueue.end())
+    if (!c._started && !c._queuedStart) {
+        c._queuedStart = true;
         _startQueue.push_back(&c);
+    }
     if (!c._noUpdate && c._updateSlot < 0) {
         c._updateSlot = static_cast<int32_t>(_update.size());
         _update.push_back(&c);

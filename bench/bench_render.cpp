@@ -59,9 +59,13 @@ int main() {
     render::MeshLibrary::Register("Pyramid", render::MakeMesh(render::MeshShape::Cone, {4, 2, 3}));
     const char* custom[] = {"Gem", "Prism", "Pyramid"};
     // Five materials: three plain, one glowing, one glass.
-    const glm::vec4 colors[] = {{0.9f, 0.3f, 0.3f, 1}, {0.3f, 0.8f, 0.4f, 1}, {0.3f, 0.5f, 0.9f, 1},
-                                {1.0f, 0.8f, 0.3f, 1}, {0.7f, 0.9f, 1.0f, 0.5f}};
-    const glm::vec4 emissions[] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0.7f, 0.2f, 0.6f}, {0, 0, 0, 0}};
+    const glm::vec4 colors[] = {{0.9f, 0.3f, 0.3f, 1},
+                                {0.3f, 0.8f, 0.4f, 1},
+                                {0.3f, 0.5f, 0.9f, 1},
+                                {1.0f, 0.8f, 0.3f, 1},
+                                {0.7f, 0.9f, 1.0f, 0.5f}};
+    const glm::vec4 emissions[] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0.7f, 0.2f, 0.6f}, {0, 0, 0, 0}};
 
     World world;
     world.GetInput().SetScreenSize(kWidth, kHeight);
@@ -71,7 +75,8 @@ int main() {
     cam.AddComponent<Camera>()._isMain = true;
     for (int i = 0; i < kObjects; ++i) {
         SceneObject& o = world.CreateObject("O" + std::to_string(i));
-        o.GetTransform().SetPosition({static_cast<float>(i % 50) - 25.0f, 0.5f, static_cast<float>(i / 50) - 10.0f});
+        o.GetTransform().SetPosition(
+            {static_cast<float>(i % 50) - 25.0f, 0.5f, static_cast<float>(i / 50) - 10.0f});
         o.GetTransform().SetLocalScale(glm::vec3(0.8f));
         auto& r = o.AddComponent<MeshRenderer>();
         int mesh = i % 10;
@@ -115,13 +120,15 @@ int main() {
     if (!glErrors.empty()) std::printf("GL errors: %s\n", glErrors.c_str());
 
     double instanced = Median(instancedMs), perObject = Median(perObjectMs);
-    std::printf("%d objects, %zu groups: instanced %d draw calls, %.2f ms/frame; one call per object %d draw calls, "
-                "%.2f ms/frame\n",
-                kObjects, renderer->Stats().groups, instancedCalls, instanced, perObjectCalls, perObject);
+    std::printf(
+        "%d objects, %zu groups: instanced %d draw calls, %.2f ms/frame; one call per object %d draw calls, "
+        "%.2f ms/frame\n",
+        kObjects, renderer->Stats().groups, instancedCalls, instanced, perObjectCalls, perObject);
     lootvale::bench::ReportGoal("render_draw_calls", instancedCalls, "calls", "<=", 40);
     // Informational: how much the batching saves on this machine (llvmpipe here; a phone's GPU
     // driver pays more per call, so the gap there is larger).
-    lootvale::bench::ReportGoal("render_per_object_over_instanced_frame_time", perObject / instanced, "x", ">=", 1.0);
+    lootvale::bench::ReportGoal("render_per_object_over_instanced_frame_time", perObject / instanced, "x",
+                                ">=", 1.0);
     renderer.reset();
     target.Release();
     window.reset();

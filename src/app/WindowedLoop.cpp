@@ -37,13 +37,16 @@ int Fail(int status, const std::string& message) {
 std::string HowToFix(WindowFailure failure, bool offscreen) {
     switch (failure) {
         case WindowFailure::NoVideo:
-            return offscreen ? "install Mesa's software drivers (libgl1-mesa-dri libegl-mesa0) for headless pictures"
+            return offscreen ? "install Mesa's software drivers (libgl1-mesa-dri libegl-mesa0) for headless "
+                               "pictures"
                              : "run on a desktop session, or add --headless";
         case WindowFailure::NoWindow:
         case WindowFailure::NoGlContext:
             return "install a driver with OpenGL 3.3 (Mesa: libgl1-mesa-dri libegl-mesa0), or add --headless";
-        case WindowFailure::GlTooOld: return "update the graphics driver, or add --headless";
-        case WindowFailure::None: break;
+        case WindowFailure::GlTooOld:
+            return "update the graphics driver, or add --headless";
+        case WindowFailure::None:
+            break;
     }
     return "";
 }
@@ -63,9 +66,9 @@ public:
         }
         double mean = _ms.empty() ? 0 : sum / static_cast<double>(_ms.size());
         char buffer[256];
-        std::snprintf(buffer, sizeof buffer, "%.1f ms  (worst %.1f)\n%.0f fps\n%d + %d draw calls\n%zu objects",
-                      mean, worst, mean > 0 ? 1000.0 / mean : 0.0, r.Stats().drawCalls, r.UiDrawCalls(),
-                      r.Stats().instances);
+        std::snprintf(
+            buffer, sizeof buffer, "%.1f ms  (worst %.1f)\n%.0f fps\n%d + %d draw calls\n%zu objects", mean,
+            worst, mean > 0 ? 1000.0 / mean : 0.0, r.Stats().drawCalls, r.UiDrawCalls(), r.Stats().instances);
         return buffer;
     }
 
@@ -73,14 +76,16 @@ private:
     std::deque<double> _ms;
 };
 
-bool SavePicture(FrameRenderer& renderer, platform::World& world, const std::filesystem::path& file, int w, int h) {
+bool SavePicture(FrameRenderer& renderer, platform::World& world, const std::filesystem::path& file, int w,
+                 int h) {
     std::string error;
     platform::render::Bitmap picture = renderer.Capture(world, w, h, error);
     if (picture.Empty() || !platform::render::SavePng(file, picture, error)) {
         Fail(1, "could not save the screenshot " + file.string() + ": " + error);
         return false;
     }
-    platform::Log::Info("saved a " + std::to_string(w) + "x" + std::to_string(h) + " picture to " + file.string());
+    platform::Log::Info("saved a " + std::to_string(w) + "x" + std::to_string(h) + " picture to " +
+                        file.string());
     return true;
 }
 
@@ -104,7 +109,8 @@ struct VideoSession {
 
 }  // namespace
 
-int RunWithPictures(platform::World& world, const PictureRunOptions& options, volatile std::sig_atomic_t& stop) {
+int RunWithPictures(platform::World& world, const PictureRunOptions& options,
+                    volatile std::sig_atomic_t& stop) {
     VideoSession video;
     platform::WindowOptions wo;
     wo.offscreen = options.offscreen;
@@ -126,12 +132,16 @@ int RunWithPictures(platform::World& world, const PictureRunOptions& options, vo
     if (!renderer) {
         switch (frameFailure) {
             case FrameFailure::MissingFont:
-                return Fail(kNoGraphics, error + (options.font.empty()
-                                                      ? "; install fonts-dejavu-core or pass --font FILE"
-                                                      : "; pass --font with an existing .ttf file, or leave it out"));
-            case FrameFailure::BadFont: return Fail(kNoGraphics, error + "; pass --font with a .ttf file");
-            case FrameFailure::BadIcons: return Fail(2, error);
-            default: return Fail(kNoGraphics, "the renderer could not start: " + error);
+                return Fail(kNoGraphics,
+                            error + (options.font.empty()
+                                         ? "; install fonts-dejavu-core or pass --font FILE"
+                                         : "; pass --font with an existing .ttf file, or leave it out"));
+            case FrameFailure::BadFont:
+                return Fail(kNoGraphics, error + "; pass --font with a .ttf file");
+            case FrameFailure::BadIcons:
+                return Fail(2, error);
+            default:
+                return Fail(kNoGraphics, "the renderer could not start: " + error);
         }
     }
     platform::Log::Info("UI font: " + renderer->FontFile().string());
@@ -143,20 +153,44 @@ int RunWithPictures(platform::World& world, const PictureRunOptions& options, vo
         renderer->DrawLoadingScreen(progress, caption, 0, px.x, px.y);
         window.Swap();
     };
+    // The scene's creation steps may lay out UI against the screen: give them the real one.
+    glm::ivec2 firstSize =
+        options.offscreen ? glm::ivec2(options.width, options.height) : window.DrawableSize();
+    world.GetInput().SetScreenSize(firstSize.x, firstSize.y);
     present(0.15f, "Loading " + options.scene + "...");
     world.LoadSceneNow(options.scene);  // bad content throws ContentError: the caller reports it
     present(1.0f, "Loading " + options.scene + "...");
-    // A scene switch happens at the end of the frame that asked for it, and blocks while the new
-    // scene is built: show the loading screen for that time.
-    world.AddSystem(platform::FramePhase::Render, [&](platform::World& w) {
-        if (w.SceneSwitchPending()) present(0.5f, "Loading...");
+    // The picture is drawn in the frame's render phase, after the after-frame steps and before
+    // destruction and any scene switch, so it shows the frame's final state. A switch blocks while
+    // the new scene is built; that frame shows the loading screen instead.
+    struct FrameState {
+        bool draw = false;
+        bool presented = false;
+        bool overlay = false;
+        glm::ivec2 pixels{1, 1};
+        FrameTimes times;
+    } state;
+    auto live = std::make_shared<bool>(true);
+    struct Unhook {
+        std::shared_ptr<bool> live;
+        ~Unhook() { *live = false; }  // the world outlives this run: its system must go quiet
+    } unhook{live};
+    world.AddSystem(platform::FramePhase::Render, [live, &state, &renderer, &present](platform::World& w) {
+        if (!*live || !state.draw) return;
+        if (w.SceneSwitchPending()) {
+            present(0.5f, "Loading...");
+            state.presented = true;
+            return;
+        }
+        renderer->Render(w, 0, state.pixels.x, state.pixels.y);
+        if (state.overlay)
+            renderer->DrawFrameOverlay(state.times.Text(*renderer), state.pixels.x, state.pixels.y);
     });
 
     const float fixedStep = 1.0f / 60.0f;
-    FrameTimes times;
-    bool overlay = false;
     auto last = Clock::now();
-    for (int frame = 0; (options.frames < 0 || frame < options.frames) && !stop && !world.QuitRequested(); ++frame) {
+    for (int frame = 0; (options.frames < 0 || frame < options.frames) && !stop && !world.QuitRequested();
+         ++frame) {
         events.BeginFrame();
         bool screenshotAsked = false;
         SDL_Event e;
@@ -164,7 +198,7 @@ int RunWithPictures(platform::World& world, const PictureRunOptions& options, vo
             platform::WindowRequests r = events.Handle(e);
             if (r.quit) world.RequestQuit();
             if (r.toggleFullscreen) window.ToggleFullscreen();
-            if (r.toggleFrameOverlay) overlay = !overlay;
+            if (r.toggleFrameOverlay) state.overlay = !state.overlay;
             if (r.screenshot) screenshotAsked = true;
         }
         glm::ivec2 px = options.offscreen ? glm::ivec2(options.width, options.height) : window.DrawableSize();
@@ -174,16 +208,17 @@ int RunWithPictures(platform::World& world, const PictureRunOptions& options, vo
         auto now = Clock::now();
         double elapsed = std::chrono::duration<double>(now - last).count();
         last = now;
+        state.times.Add(elapsed * 1000.0);
+        state.pixels = px;
+        state.draw = !options.offscreen;  // headless draws only the screenshot, at the end
+        state.presented = false;
         // A long stall (a breakpoint, a dragged window) must not become one giant step.
         float dt = options.offscreen ? fixedStep : static_cast<float>(std::clamp(elapsed, 0.0, 0.1));
         world.Step(dt);
         if (world.ContentFailed()) return 2;
         if (options.offscreen) continue;
 
-        renderer->Render(world, 0, px.x, px.y);
-        times.Add(elapsed * 1000.0);
-        if (overlay) renderer->DrawFrameOverlay(times.Text(*renderer), px.x, px.y);
-        window.Swap();
+        if (!state.presented) window.Swap();
         if (screenshotAsked) SavePicture(*renderer, world, ScreenshotName(options.screenshotDir), px.x, px.y);
         // Nothing moves while paused: sleep instead of spinning through frames.
         if (events.Paused()) SDL_WaitEventTimeout(nullptr, 100);

@@ -28,12 +28,12 @@ void MeshRenderer::OnDisable() { GetWorld().Service<render::RenderScene>().Remov
 
 void MeshRenderer::Register() {
     TypeRegistry::Enum<MeshShape>("MeshShape", {{"Box", 0},
-                                               {"Sphere", 1},
-                                               {"Capsule", 2},
-                                               {"Cylinder", 3},
-                                               {"Cone", 4},
-                                               {"Plane", 5},
-                                               {"Torus", 6}});
+                                                {"Sphere", 1},
+                                                {"Capsule", 2},
+                                                {"Cylinder", 3},
+                                                {"Cone", 4},
+                                                {"Plane", 5},
+                                                {"Torus", 6}});
     TypeRegistry::Component<MeshRenderer>("MeshRenderer")
         .Field("_mesh", &MeshRenderer::_mesh)
         .Field("_customMesh", &MeshRenderer::_customMesh)

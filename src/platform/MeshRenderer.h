@@ -4,9 +4,8 @@
 // MeshRenderers. Sizes of the shapes: see render/Mesh.h (unit sized, centred on the origin).
 
 #include <cstdint>
-#include <string>
-
 #include <glm/vec4.hpp>
+#include <string>
 
 #include "platform/Component.h"
 #include "platform/render/Mesh.h"

@@ -6,6 +6,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+
+#if defined(__linux__)
+#include <dlfcn.h>
+#include <link.h>
+#endif
 
 #include "platform/Input.h"
 #include "platform/Log.h"
@@ -35,6 +41,23 @@ bool InitVideo(bool offscreen, std::string& error) {
     return true;
 }
 
+// Keeps the GL driver mapped until the process ends. SDL unloads it when video shuts down, and
+// the driver's globals still hold memory then; once they are unmapped, a leak checker (the
+// sanitizer build) sees that memory as lost. Unloading at exit gains nothing, so pin it.
+void PinGlDriver() {
+#if defined(__linux__)
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+            if (name.find("_dri.so") != std::string_view::npos ||
+                name.find("libgallium") != std::string_view::npos)
+                dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            return 0;
+        },
+        nullptr);
+#endif
+}
+
 }  // namespace
 
 bool Window::DisplayAvailable() {
@@ -58,7 +81,8 @@ bool Window::DisplayAvailable() {
     return real;
 }
 
-std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowFailure& failure, std::string& error) {
+std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowFailure& failure,
+                                     std::string& error) {
     failure = WindowFailure::None;
     std::string why;
     if (!InitVideo(options.offscreen, why)) {
@@ -107,6 +131,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowFailure
         return nullptr;
     }
     SDL_GL_MakeCurrent(w->_window, w->_context);
+    PinGlDriver();
     int version = epoxy_gl_version();
     const char* glVersion = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     const char* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -224,20 +249,34 @@ WindowRequests WindowEvents::Handle(const SDL_Event& e) {
             return out;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_LOST: SetReason(NoFocus, true); break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: SetReason(NoFocus, false); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    SetReason(NoFocus, true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    SetReason(NoFocus, false);
+                    break;
                 case SDL_WINDOWEVENT_MINIMIZED:
-                case SDL_WINDOWEVENT_HIDDEN: SetReason(Minimized, true); break;
+                case SDL_WINDOWEVENT_HIDDEN:
+                    SetReason(Minimized, true);
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_SHOWN:
-                case SDL_WINDOWEVENT_MAXIMIZED: SetReason(Minimized, false); break;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    SetReason(Minimized, false);
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED: out.resized = true; break;
-                case SDL_WINDOWEVENT_CLOSE: out.quit = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_RESIZED:
+                    out.resized = true;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    out.quit = true;
+                    break;
+                default:
+                    break;
             }
             return out;
-        default: break;
+        default:
+            break;
     }
     // Window keys work while paused; the game sees no input then.
     if (e.type == SDL_KEYDOWN && !e.key.repeat) {
@@ -250,7 +289,9 @@ WindowRequests WindowEvents::Handle(const SDL_Event& e) {
         case SDL_KEYDOWN:
             if (!e.key.repeat) input.SetKey(e.key.keysym.sym, true);
             break;
-        case SDL_KEYUP: input.SetKey(e.key.keysym.sym, false); break;
+        case SDL_KEYUP:
+            input.SetKey(e.key.keysym.sym, false);
+            break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches arrive as finger events; SDL's mouse copies of them would press twice.
@@ -262,7 +303,8 @@ WindowRequests WindowEvents::Handle(const SDL_Event& e) {
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || _fingerDown) break;
-            input.SetPointerPosition(ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            input.SetPointerPosition(
+                ToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
@@ -286,7 +328,8 @@ WindowRequests WindowEvents::Handle(const SDL_Event& e) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return out;
 }

@@ -6,10 +6,9 @@
 // GL context (Mesa llvmpipe) with no display at all.
 
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <memory>
 #include <string>
-
-#include <glm/vec2.hpp>
 
 union SDL_Event;
 struct SDL_Window;
@@ -19,13 +18,13 @@ namespace lootvale::platform {
 class World;
 
 struct WindowOptions {
-    int width = 450;   // logical size (points); high-DPI screens get more pixels
+    int width = 450;  // logical size (points); high-DPI screens get more pixels
     int height = 800;
     std::string title = "Lootvale";
     bool offscreen = false;  // SDL's offscreen driver: no display needed, nothing shown
     bool vsync = true;
     bool resizable = true;
-    int msaaSamples = 4;     // on-screen only; dropped when the driver refuses
+    int msaaSamples = 4;  // on-screen only; dropped when the driver refuses
 };
 
 // Why a window could not be made; each maps to a message that says how to fix it.
@@ -35,7 +34,8 @@ class Window {
 public:
     // Initialises SDL video (the offscreen driver when asked), opens the window and makes an
     // OpenGL 3.3 core context current. Null with `failure` and a readable `error` otherwise.
-    static std::unique_ptr<Window> Open(const WindowOptions& options, WindowFailure& failure, std::string& error);
+    static std::unique_ptr<Window> Open(const WindowOptions& options, WindowFailure& failure,
+                                        std::string& error);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -67,7 +67,7 @@ private:
 // What the loop should do after an event.
 struct WindowRequests {
     bool quit = false;
-    bool toggleFullscreen = false;  // F11
+    bool toggleFullscreen = false;    // F11
     bool toggleFrameOverlay = false;  // F3
     bool screenshot = false;          // F12
     bool resized = false;

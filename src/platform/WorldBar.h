@@ -3,7 +3,6 @@
 // screen, under the UI. Fill runs from the left; sizes are UI reference units.
 
 #include <cstdint>
-
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>

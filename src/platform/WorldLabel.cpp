@@ -1,8 +1,5 @@
 #include "platform/WorldLabel.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "platform/Reflection.h"
 #include "platform/World.h"
 #include "platform/WorldBar.h"

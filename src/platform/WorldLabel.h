@@ -3,10 +3,9 @@
 // and drawn at a constant size on screen, under the UI. Sizes are UI reference units.
 
 #include <cstdint>
-#include <string>
-
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <string>
 
 #include "platform/Component.h"
 

@@ -3,16 +3,14 @@
 // handling with synthetic SDL events, procedural meshes, the icon atlas, and the binary's
 // picture path with its exit statuses.
 
-#include <gtest/gtest.h>
-
 #include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <sys/wait.h>
-
 #include <glm/geometric.hpp>
 
 #include "platform/Camera.h"
@@ -151,8 +149,8 @@ TEST_F(RenderTest, ObjectsAndAHalfFilledImageShowTheirColoursWhereTheyAre) {
         std::snprintf(buffer, sizeof buffer,
                       R"(,{"name": "%s", "position": [%g, %g, %g], "scale": [%g, %g, %g], "components": [
                            {"type": "MeshRenderer", "_mesh": "%s", "_color": [%g, %g, %g, 1]}]})",
-                      s.mesh, s.position.x, s.position.y, s.position.z, s.scale, s.scale, s.scale, s.mesh, s.color.r,
-                      s.color.g, s.color.b);
+                      s.mesh, s.position.x, s.position.y, s.position.z, s.scale, s.scale, s.scale, s.mesh,
+                      s.color.r, s.color.g, s.color.b);
         objects += buffer;
     }
     TestWorld w;
@@ -173,8 +171,8 @@ TEST_F(RenderTest, ObjectsAndAHalfFilledImageShowTheirColoursWhereTheyAre) {
     for (size_t i = 0; i < shapes.size(); ++i) {
         glm::ivec2 px = PixelOf(w.World(), shapes[i].position + shapes[i].probe * shapes[i].scale, kSize);
         glm::vec3 seen = Rgb(picture.Pixel(px.x, px.y));
-        EXPECT_EQ(Nearest(seen, palette), i) << shapes[i].mesh << " at pixel (" << px.x << ", " << px.y << ") looks "
-                                             << seen.r << " " << seen.g << " " << seen.b;
+        EXPECT_EQ(Nearest(seen, palette), i) << shapes[i].mesh << " at pixel (" << px.x << ", " << px.y
+                                             << ") looks " << seen.r << " " << seen.g << " " << seen.b;
     }
 
     // The bar spans the top 220 reference units; fill 0.5 draws only its left half.
@@ -274,8 +272,9 @@ TEST_F(RenderTest, DrawsEachMeshOncePerFrameWhateverTheMaterials) {
     const char* meshes[] = {"Box", "Sphere", "Cone"};
     for (int i = 0; i < 30; ++i)
         objects += std::string(R"(,{"name": "O", "position": [)") + std::to_string(i % 6 - 3) + ", 0, " +
-                   std::to_string(i / 6) + R"(], "components": [{"type": "MeshRenderer", "_mesh": ")" + meshes[i % 3] +
-                   R"(", "_color": [)" + std::to_string((i % 5) / 5.0) + R"(, 0.5, 0.5, 1]}]})";
+                   std::to_string(i / 6) + R"(], "components": [{"type": "MeshRenderer", "_mesh": ")" +
+                   meshes[i % 3] + R"(", "_color": [)" + std::to_string((i % 5) / 5.0) +
+                   R"(, 0.5, 0.5, 1]}]})";
     w.LoadJson(R"({"objects": [)" + objects + "]}");
     w.Step();
     Capture(w.World(), 32, 32);
@@ -315,7 +314,8 @@ TEST(WindowEventsTest, LosingFocusOrGoingAwayStopsGameTimeAndInputUntilAllAreBac
     const Case cases[] = {
         {"focus", {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}},
         {"minimised", {WindowEvent(SDL_WINDOWEVENT_MINIMIZED)}, {WindowEvent(SDL_WINDOWEVENT_RESTORED)}},
-        {"background", {AppEvent(SDL_APP_WILLENTERBACKGROUND), AppEvent(SDL_APP_DIDENTERBACKGROUND)},
+        {"background",
+         {AppEvent(SDL_APP_WILLENTERBACKGROUND), AppEvent(SDL_APP_DIDENTERBACKGROUND)},
          {AppEvent(SDL_APP_WILLENTERFOREGROUND), AppEvent(SDL_APP_DIDENTERFOREGROUND)}},
         // Minimising also takes the focus; the game resumes only once both are back.
         {"minimised and unfocused",
@@ -423,11 +423,14 @@ TEST(MeshTest, EveryShapeIsWoundAndLitFromOutsideWithinItsDocumentedSize) {
     const Case cases[] = {
         {render::MeshShape::Box, {1, 1, 1}, origin},
         {render::MeshShape::Sphere, {1, 1, 1}, origin},
-        {render::MeshShape::Capsule, {1, 2, 1}, [](glm::vec3 p) { return glm::vec3(0, std::clamp(p.y, -0.5f, 0.5f), 0); }},
+        {render::MeshShape::Capsule,
+         {1, 2, 1},
+         [](glm::vec3 p) { return glm::vec3(0, std::clamp(p.y, -0.5f, 0.5f), 0); }},
         {render::MeshShape::Cylinder, {1, 1, 1}, [](glm::vec3 p) { return glm::vec3(0, p.y * 0.5f, 0); }},
         {render::MeshShape::Cone, {1, 1, 1}, [](glm::vec3) { return glm::vec3(0, -0.25f, 0); }},
         {render::MeshShape::Plane, {1, 0, 1}, [](glm::vec3 p) { return glm::vec3(p.x, -1, p.z); }},
-        {render::MeshShape::Torus, {1, 0.25f, 1},
+        {render::MeshShape::Torus,
+         {1, 0.25f, 1},
          [](glm::vec3 p) { return glm::normalize(glm::vec3(p.x, 0, p.z)) * 0.375f; }},
     };
     for (const Case& c : cases) {
@@ -460,10 +463,13 @@ TEST(IconAtlasTest, ContentDescribesEveryIconTheGameNames) {
     render::IconAtlas atlas;
     std::string error;
     ASSERT_TRUE(atlas.Build(render::IconAtlas::LoadSpecs(content), error)) << error;
-    for (const char* name : {"coin", "diamond", "heart", "sword", "bow", "crossbow", "glaive", "axe", "hammer",
-                             "orb_fire", "orb_poison", "orb_lightning", "orb_water", "orb_earth", "orb_air", "slot",
-                             "slot_selected", "slot_equipped", "pip", "pip_empty", "button", "button_green",
-                             "bar_back", "bar_fill", "joystick_base", "joystick_handle", "particle"}) {
+    for (const char* name : {"coin",          "diamond",         "heart",      "sword",
+                             "bow",           "crossbow",        "glaive",     "axe",
+                             "hammer",        "orb_fire",        "orb_poison", "orb_lightning",
+                             "orb_water",     "orb_earth",       "orb_air",    "slot",
+                             "slot_selected", "slot_equipped",   "pip",        "pip_empty",
+                             "button",        "button_green",    "bar_back",   "bar_fill",
+                             "joystick_base", "joystick_handle", "particle"}) {
         const render::IconEntry* e = atlas.Find(name);
         ASSERT_NE(e, nullptr) << name;
         EXPECT_GT(e->uvMax.x, e->uvMin.x) << name;
@@ -488,7 +494,7 @@ TEST(IconAtlasTest, ShapesCoverTheirInsideWithSoftEdgesAndPremultipliedColour) {
     icon.shapes.push_back(circle);
     Bitmap b = render::IconAtlas::Rasterize(icon);
     EXPECT_EQ(b.Pixel(16, 16), glm::u8vec4(128, 0, 0, 128));  // inside, premultiplied
-    EXPECT_EQ(b.Pixel(1, 1), glm::u8vec4(0, 0, 0, 0));         // outside
+    EXPECT_EQ(b.Pixel(1, 1), glm::u8vec4(0, 0, 0, 0));        // outside
     int rim = 0;  // partly covered pixels: the edge is anti-aliased, not stair-stepped
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
@@ -508,7 +514,8 @@ TEST(IconAtlasTest, BadDescriptionsAreRefusedNamingTheIcon) {
     };
     const Case cases[] = {
         {with([](auto& i) { i.pixels = 0; }), "icon \"broken\": pixels 0 is outside 1..1024"},
-        {with([](auto& i) { i.border = 32; }), "icon \"broken\": border 32 must be at least 0 and less than half of pixels"},
+        {with([](auto& i) { i.border = 32; }),
+         "icon \"broken\": border 32 must be at least 0 and less than half of pixels"},
         {with([](auto& i) {
              i.shapes[0].shape = render::IconShapeKind::Path;
              i.shapes[0].points = {{0, 0}, {1, 1}};
@@ -578,11 +585,25 @@ TEST(RenderBinaryTest, HeadlessScreenshotWritesThePictureOrSaysWhatIsMissing) {
     glm::u8vec4 middle = picture->Pixel(24, 40);
     EXPECT_GT(middle.r, middle.g + 60) << "the red box is in the middle";
 
-    RunResult noFont = RunGame(common + "--screenshot '" + shot + "' --font '" + (dir.Path() / "none.ttf").string() + "'");
-    EXPECT_EQ(noFont.status, 3) << noFont.output;
-    EXPECT_NE(noFont.output.find("none.ttf does not exist; pass --font with an existing .ttf file, or leave it out"),
-              std::string::npos)
-        << noFont.output;
+    // A font that is missing, or a file that is no font (or a cut-off one): status 3, one line.
+    std::string cut;
+    {
+        std::ifstream real(render::FindFont(render::FontSearchList({}, {})), std::ios::binary);
+        cut.assign(std::istreambuf_iterator<char>(real), std::istreambuf_iterator<char>());
+        cut.resize(std::min<size_t>(cut.size(), 20000));
+    }
+    const std::pair<std::string, const char*> fonts[] = {
+        {"", "none.ttf does not exist; pass --font with an existing .ttf file, or leave it out"},
+        {"not a font, just text", "junk.ttf is not a font file (no TrueType or OpenType header)"},
+        {cut, "junk.ttf is not a font file (a table beyond the end of the file)"},
+    };
+    for (const auto& [bytes, message] : fonts) {
+        std::string file =
+            bytes.empty() ? (dir.Path() / "none.ttf").string() : dir.Write("junk.ttf", bytes).string();
+        RunResult r = RunGame(common + "--screenshot '" + shot + "' --font '" + file + "'");
+        EXPECT_EQ(r.status, 3) << r.output;
+        EXPECT_NE(r.output.find(message), std::string::npos) << r.output;
+    }
 
     RunResult badSize = RunGame(common + "--size 0x80 --screenshot '" + shot + "'");
     EXPECT_EQ(badSize.status, 2) << badSize.output;

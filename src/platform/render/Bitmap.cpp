@@ -1,10 +1,10 @@
 #include "platform/render/Bitmap.h"
 
-#include <algorithm>
-#include <cstdint>
-
 #include <stb_image.h>
 #include <stb_image_write.h>
+
+#include <algorithm>
+#include <cstdint>
 
 #include "platform/Files.h"
 
@@ -12,7 +12,8 @@ namespace lootvale::platform::render {
 
 glm::u8vec4 Bitmap::Pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
-    const uint8_t* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+    const uint8_t* p =
+        &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -41,7 +42,8 @@ std::vector<uint8_t> EncodePng(const Bitmap& image) {
 std::optional<Bitmap> DecodePng(std::span<const uint8_t> bytes) {
     if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return std::nullopt;
     int w = 0, h = 0, channels = 0;
-    stbi_uc* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    stbi_uc* pixels =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4);
     if (!pixels) return std::nullopt;
     Bitmap out(w, h);
     std::copy(pixels, pixels + out.rgba.size(), out.rgba.begin());

@@ -3,12 +3,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <glm/vec4.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
-
-#include <glm/vec4.hpp>
 
 namespace lootvale::platform::render {
 
@@ -18,7 +17,8 @@ struct Bitmap {
     std::vector<uint8_t> rgba;  // width * height * 4
 
     Bitmap() = default;
-    Bitmap(int w, int h) : width(w), height(h), rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0) {}
+    Bitmap(int w, int h)
+        : width(w), height(h), rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0) {}
     bool Empty() const { return width <= 0 || height <= 0; }
     // (x, y) from the top-left; out-of-range reads are transparent black.
     glm::u8vec4 Pixel(int x, int y) const;

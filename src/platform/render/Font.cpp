@@ -24,10 +24,43 @@ std::vector<uint32_t> BakedCodepoints() {
     std::vector<uint32_t> out;
     for (uint32_t c = 32; c < 127; ++c) out.push_back(c);
     for (uint32_t c = 160; c < 256; ++c) out.push_back(c);
-    for (uint32_t c : {0x2022u, 0x2026u, 0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2190u, 0x2192u,
-                       0x2605u, 0x2665u, 0x20ACu, 0xFFFDu})
+    for (uint32_t c : {0x2022u, 0x2026u, 0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2190u,
+                       0x2192u, 0x2605u, 0x2665u, 0x20ACu, 0xFFFDu})
         out.push_back(c);
     return out;
+}
+
+uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
+    return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+}
+
+// stb_truetype trusts the offsets in the file. Before handing it a file, check that the table
+// directory is whole and every table lies inside the file, so a file that is not a font (or a
+// cut-off one) is refused instead of read out of bounds.
+bool TablesInBounds(const std::vector<uint8_t>& b, size_t fontStart, std::string& why) {
+    if (fontStart + 12 > b.size()) {
+        why = "too short";
+        return false;
+    }
+    uint32_t version = Be32(b, fontStart);
+    if (version != 0x00010000u && version != 0x4F54544Fu /* OTTO */ && version != 0x74727565u /* true */) {
+        why = "no TrueType or OpenType header";
+        return false;
+    }
+    size_t tables = (size_t{b[fontStart + 4]} << 8) | b[fontStart + 5];
+    if (tables == 0 || fontStart + 12 + tables * 16 > b.size()) {
+        why = "a cut-off table directory";
+        return false;
+    }
+    for (size_t i = 0; i < tables; ++i) {
+        size_t record = fontStart + 12 + i * 16;
+        uint64_t offset = Be32(b, record + 8), length = Be32(b, record + 12);
+        if (offset + length > b.size()) {
+            why = "a table beyond the end of the file";
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -47,20 +80,31 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
 }
 
 std::shared_ptr<const Font> Font::Load(const std::filesystem::path& file, std::string& error) {
+    std::error_code ec;
+    uintmax_t bytes = std::filesystem::file_size(file, ec);
     std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    if (ec || !in) {
         error = "cannot read font " + file.string();
+        return nullptr;
+    }
+    // Checked before reading: a huge file in the font's place must not fill the memory.
+    if (bytes < 12 || bytes > 64u * 1024u * 1024u) {
+        error = file.string() + " is not a font file (size " + std::to_string(bytes) + " bytes)";
         return nullptr;
     }
     std::shared_ptr<Font> font(new Font());
     font->_file = file;
     font->_ttf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (font->_ttf.size() < 12 || font->_ttf.size() > 64u * 1024u * 1024u) {
-        error = file.string() + " is not a font file (size " + std::to_string(font->_ttf.size()) + " bytes)";
-        return nullptr;
-    }
     font->_info.resize(sizeof(stbtt_fontinfo));
     auto* info = reinterpret_cast<stbtt_fontinfo*>(font->_info.data());
+    size_t start = 0;
+    if (Be32(font->_ttf, 0) == 0x74746366u /* ttcf: a collection, use its first font */)
+        start = font->_ttf.size() >= 16 ? Be32(font->_ttf, 12) : font->_ttf.size();
+    std::string why;
+    if (!TablesInBounds(font->_ttf, start, why)) {
+        error = file.string() + " is not a font file (" + why + ")";
+        return nullptr;
+    }
     int offset = stbtt_GetFontOffsetForIndex(font->_ttf.data(), 0);
     if (offset < 0 || !stbtt_InitFont(info, font->_ttf.data(), offset)) {
         error = file.string() + " is not a TrueType or OpenType font stb_truetype can read";
@@ -88,8 +132,8 @@ std::shared_ptr<const Font> Font::Load(const std::filesystem::path& file, std::s
         int advance = 0, bearing = 0;
         stbtt_GetGlyphHMetrics(info, glyph, &advance, &bearing);
         Baked b{cp, nullptr, 0, 0, 0, 0, static_cast<float>(advance) * font->_scale};
-        b.sdf = stbtt_GetGlyphSDF(info, font->_scale, glyph, kSdfPadding, onEdge, distanceScale, &b.w, &b.h, &b.xoff,
-                                  &b.yoff);
+        b.sdf = stbtt_GetGlyphSDF(info, font->_scale, glyph, kSdfPadding, onEdge, distanceScale, &b.w, &b.h,
+                                  &b.xoff, &b.yoff);
         baked.push_back(b);
     }
 
@@ -121,8 +165,10 @@ std::shared_ptr<const Font> Font::Load(const std::filesystem::path& file, std::s
         if (b.sdf) {
             const stbrp_rect& r = rects[i];
             for (int y = 0; y < b.h; ++y)
-                std::memcpy(&font->_atlas[static_cast<size_t>(r.y + y) * static_cast<size_t>(size) + static_cast<size_t>(r.x)],
-                            b.sdf + static_cast<size_t>(y) * static_cast<size_t>(b.w), static_cast<size_t>(b.w));
+                std::memcpy(&font->_atlas[static_cast<size_t>(r.y + y) * static_cast<size_t>(size) +
+                                          static_cast<size_t>(r.x)],
+                            b.sdf + static_cast<size_t>(y) * static_cast<size_t>(b.w),
+                            static_cast<size_t>(b.w));
             float inv = 1.0f / static_cast<float>(size);
             g.uvMin = glm::vec2(static_cast<float>(r.x), static_cast<float>(r.y)) * inv;
             g.uvMax = glm::vec2(static_cast<float>(r.x + b.w), static_cast<float>(r.y + b.h)) * inv;
@@ -157,7 +203,8 @@ const Glyph* Font::Find(uint32_t cp) const {
 }
 
 float Font::Kerning(uint32_t left, uint32_t right) const {
-    return static_cast<float>(stbtt_GetCodepointKernAdvance(Info(_info), static_cast<int>(left), static_cast<int>(right))) *
+    return static_cast<float>(
+               stbtt_GetCodepointKernAdvance(Info(_info), static_cast<int>(left), static_cast<int>(right))) *
            _scale;
 }
 
@@ -184,9 +231,9 @@ std::vector<std::filesystem::path> FontSearchList(const std::filesystem::path& p
     const char* names[] = {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf"};
     if (!contentDir.empty())
         for (const char* n : names) out.push_back(contentDir / "Fonts" / n);
-    const char* folders[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu",
-                             "/usr/share/fonts/dejavu-sans-fonts", "/usr/local/share/fonts",
-                             "/System/Library/Fonts/Supplemental"};
+    const char* folders[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF",
+                             "/usr/share/fonts/dejavu",          "/usr/share/fonts/dejavu-sans-fonts",
+                             "/usr/local/share/fonts",           "/System/Library/Fonts/Supplemental"};
     for (const char* n : names)
         for (const char* f : folders) out.push_back(std::filesystem::path(f) / n);
     return out;

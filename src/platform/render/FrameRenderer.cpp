@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -32,12 +31,13 @@ ViewSetup ViewFrom(const Camera* camera, float aspect) {
         v.projection = camera->ProjectionMatrix();
     }
     // Centre the shadows where the view meets the ground, within reason.
-    if (v.forward.y < -0.05f && v.position.y > 0) v.focusDistance = std::clamp(-v.position.y / v.forward.y, 4.0f, 30.0f);
+    if (v.forward.y < -0.05f && v.position.y > 0)
+        v.focusDistance = std::clamp(-v.position.y / v.forward.y, 4.0f, 30.0f);
     return v;
 }
 
-std::unique_ptr<FrameRenderer> FrameRenderer::Create(const FrameRendererOptions& options, FrameFailure& failure,
-                                                     std::string& error) {
+std::unique_ptr<FrameRenderer> FrameRenderer::Create(const FrameRendererOptions& options,
+                                                     FrameFailure& failure, std::string& error) {
     failure = FrameFailure::None;
     std::unique_ptr<FrameRenderer> f(new FrameRenderer());
     f->_captureSamples = options.captureSamples;
@@ -55,8 +55,9 @@ std::unique_ptr<FrameRenderer> FrameRenderer::Create(const FrameRendererOptions&
         fontFile = FindFont(FontSearchList({}, options.contentDir));
         if (fontFile.empty()) {
             failure = FrameFailure::MissingFont;
-            error = "no UI font found (looked for DejaVuSans-Bold.ttf and DejaVuSans.ttf in $LOOTVALE_FONT, "
-                    "content/Fonts and the system font folders)";
+            error =
+                "no UI font found (looked for DejaVuSans-Bold.ttf and DejaVuSans.ttf in $LOOTVALE_FONT, "
+                "content/Fonts and the system font folders)";
             return nullptr;
         }
     }
@@ -100,8 +101,8 @@ int FrameRenderer::DrawWorldOverlays(World& world, const Camera* camera, int wid
     RenderScene& scene = world.Service<RenderScene>();
     if (!camera || (scene.Labels().Count() == 0 && scene.Bars().Count() == 0)) return 0;
     // Same scale as a default canvas, so labels match the UI's sizes.
-    float scale = Canvas::ScaleFor({static_cast<float>(width), static_cast<float>(height)}, Canvas::kReferenceResolution,
-                                   Canvas::kDefaultMatch);
+    float scale = Canvas::ScaleFor({static_cast<float>(width), static_cast<float>(height)},
+                                   Canvas::kReferenceResolution, Canvas::kDefaultMatch);
     UiRenderer& ui = *_ui;
     ui.BeginOverlay(width, height);
     scene.Bars().ForEach([&](WorldBar& bar) {
@@ -111,8 +112,8 @@ int FrameRenderer::DrawWorldOverlays(World& world, const Camera* camera, int wid
         glm::vec2 size = bar.Size() * scale;
         glm::vec2 min = glm::vec2(p) - size * 0.5f;
         float pad = std::max(1.0f, 2.0f * scale);
-        ui.Icon("bar_back", min - pad, size + pad * 2, bar.BackColor());
-        ui.Icon("bar_fill", min, size, bar.Color(), bar.Fill());
+        ui.Icon("bar_back", min - pad, size + pad * 2, bar.BackColor(), 1, scale);
+        ui.Icon("bar_fill", min, size, bar.Color(), bar.Fill(), scale);
     });
     scene.Labels().ForEach([&](WorldLabel& label) {
         if (label.GetText().empty()) return;
@@ -152,7 +153,8 @@ Bitmap FrameRenderer::Capture(World& world, int width, int height, std::string& 
     std::shared_ptr<platform::RenderTarget> previous;
     if (Camera* c = main.Get()) {
         previous = c->GetRenderTarget();
-        c->SetRenderTarget(std::make_shared<platform::RenderTarget>(platform::RenderTarget{width, height, "capture", 24}));
+        c->SetRenderTarget(
+            std::make_shared<platform::RenderTarget>(platform::RenderTarget{width, height, "capture", 24}));
     }
     // The UI lays out against the screen size: make the picture the screen while drawing.
     input.SetScreenSize(width, height);
@@ -165,26 +167,27 @@ Bitmap FrameRenderer::Capture(World& world, int width, int height, std::string& 
     return picture;
 }
 
-void FrameRenderer::DrawLoadingScreen(float progress, const std::string& caption, GLuint framebuffer, int width,
-                                      int height) {
+void FrameRenderer::DrawLoadingScreen(float progress, const std::string& caption, GLuint framebuffer,
+                                      int width, int height) {
     progress = std::clamp(std::isnan(progress) ? 0.0f : progress, 0.0f, 1.0f);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
     const Environment& env = _renderer->GetEnvironment();
     glClearColor(env.skyTop.r, env.skyTop.g, env.skyTop.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    float scale = Canvas::ScaleFor({static_cast<float>(width), static_cast<float>(height)}, Canvas::kReferenceResolution,
-                                   Canvas::kDefaultMatch);
+    float scale = Canvas::ScaleFor({static_cast<float>(width), static_cast<float>(height)},
+                                   Canvas::kReferenceResolution, Canvas::kDefaultMatch);
     UiRenderer& ui = *_ui;
     ui.BeginOverlay(width, height);
     glm::vec2 screen(static_cast<float>(width), static_cast<float>(height));
     ui.FillRect({0, 0}, {screen.x, screen.y * 0.45f}, glm::vec4(env.skyHorizon, 1));
-    ui.TextIn("Lootvale", {0, screen.y * 0.55f}, {screen.x, 200 * scale}, 150 * scale, {1, 1, 1, 1}, TextAlign::Center);
+    ui.TextIn("Lootvale", {0, screen.y * 0.55f}, {screen.x, 200 * scale}, 150 * scale, {1, 1, 1, 1},
+              TextAlign::Center);
     glm::vec2 barSize(std::min(screen.x * 0.7f, 800 * scale), 44 * scale);
     glm::vec2 barMin((screen.x - barSize.x) * 0.5f, screen.y * 0.3f);
-    ui.Icon("bar_back", barMin, barSize, {0.12f, 0.14f, 0.2f, 0.85f});
+    ui.Icon("bar_back", barMin, barSize, {0.12f, 0.14f, 0.2f, 0.85f}, 1, scale);
     float pad = 6 * scale;
-    ui.Icon("bar_fill", barMin + pad, barSize - pad * 2, {1.0f, 0.78f, 0.25f, 1}, progress);
+    ui.Icon("bar_fill", barMin + pad, barSize - pad * 2, {1.0f, 0.78f, 0.25f, 1}, progress, scale);
     ui.TextIn(caption, {0, barMin.y - 90 * scale}, {screen.x, 70 * scale}, 44 * scale, {0.15f, 0.2f, 0.3f, 1},
               TextAlign::Center);
     ui.EndOverlay();
@@ -198,8 +201,8 @@ void FrameRenderer::DrawFrameOverlay(const std::string& text, int width, int hei
     glm::vec2 min(px * 0.4f, static_cast<float>(height) - box.y - px * 0.4f);
     ui.BeginOverlay(width, height);
     ui.FillRect(min, box, {0, 0, 0, 0.55f});
-    ui.TextIn(text, min + glm::vec2(px * 0.4f, 0), box - glm::vec2(px * 0.8f, 0), px, {1, 1, 1, 1}, TextAlign::Left,
-              false);
+    ui.TextIn(text, min + glm::vec2(px * 0.4f, 0), box - glm::vec2(px * 0.8f, 0), px, {1, 1, 1, 1},
+              TextAlign::Left, false);
     ui.EndOverlay();
 }
 

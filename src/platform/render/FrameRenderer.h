@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/render/Bitmap.h"
-#include "platform/render/Renderer.h"
 #include "platform/render/RenderTarget.h"
+#include "platform/render/Renderer.h"
 #include "platform/render/UiRenderer.h"
 
 namespace lootvale::platform {
@@ -25,7 +25,7 @@ struct FrameRendererOptions {
     std::filesystem::path contentDir;  // for the font search and nothing else
     Content* content = nullptr;        // icons come from its Resources/Icons/; none: only "white"
     RendererOptions renderer;
-    int captureSamples = 4;            // multisampling of captured pictures
+    int captureSamples = 4;  // multisampling of captured pictures
 };
 
 // What stopped the renderer from starting; each has its own fix.
@@ -46,7 +46,8 @@ public:
     Bitmap Capture(World& world, int width, int height, std::string& error);
 
     // A plain screen with the game's name and a progress bar (0..1).
-    void DrawLoadingScreen(float progress, const std::string& caption, GLuint framebuffer, int width, int height);
+    void DrawLoadingScreen(float progress, const std::string& caption, GLuint framebuffer, int width,
+                           int height);
     // Frame times in the top-left corner (F3): drawn over whatever is there.
     void DrawFrameOverlay(const std::string& text, int width, int height);
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
 
@@ -34,7 +33,7 @@ float PolygonDistance(glm::vec2 p, const std::vector<glm::vec2>& v) {
         float ee = glm::dot(e, e);
         glm::vec2 b = w - e * (ee > 0 ? std::clamp(glm::dot(w, e) / ee, 0.0f, 1.0f) : 0.0f);
         d = std::min(d, glm::dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -110,12 +109,14 @@ float Distance(const IconShape& s, glm::vec2 p, const std::vector<glm::vec2>& po
         case IconShapeKind::Line: {
             if (points.size() < 2) return 1e9f;
             float d = 1e9f;
-            for (size_t i = 0; i + 1 < points.size(); ++i) d = std::min(d, SegmentDistance(p, points[i], points[i + 1]));
+            for (size_t i = 0; i + 1 < points.size(); ++i)
+                d = std::min(d, SegmentDistance(p, points[i], points[i + 1]));
             return d - s.thickness * 0.5f;
         }
         case IconShapeKind::Polygon:
         case IconShapeKind::Star:
-        case IconShapeKind::Path: return PolygonDistance(p, points);
+        case IconShapeKind::Path:
+            return PolygonDistance(p, points);
     }
     return 1e9f;
 }
@@ -130,8 +131,10 @@ std::pair<float, float> VerticalSpan(const IconShape& s, const std::vector<glm::
         }
         return {lo, hi};
     }
-    float h = (s.shape == IconShapeKind::Rect || s.shape == IconShapeKind::Heart || s.size.y > 0) ? s.size.y : s.size.x;
-    if (s.shape == IconShapeKind::Polygon || s.shape == IconShapeKind::Star || s.shape == IconShapeKind::Ring) h = s.size.x;
+    float h = (s.shape == IconShapeKind::Rect || s.shape == IconShapeKind::Heart || s.size.y > 0) ? s.size.y
+                                                                                                  : s.size.x;
+    if (s.shape == IconShapeKind::Polygon || s.shape == IconShapeKind::Star || s.shape == IconShapeKind::Ring)
+        h = s.size.x;
     return {s.center.y - h * 0.5f, s.center.y + h * 0.5f};
 }
 
@@ -164,7 +167,8 @@ Bitmap IconAtlas::Rasterize(const IconSpec& icon) {
             for (int x = 0; x < n; ++x) {
                 p.x = (static_cast<float>(x) + 0.5f) / pixelsPerUnit;
                 float d = Distance(s, p, points) * pixelsPerUnit;
-                float* dst = &acc[(static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)) * 4];
+                float* dst =
+                    &acc[(static_cast<size_t>(y) * static_cast<size_t>(n) + static_cast<size_t>(x)) * 4];
                 if (s.outline.a > 0 && s.outlineWidth > 0)
                     Over(dst, s.outline, std::clamp(0.5f - (d - s.outlineWidth * pixelsPerUnit), 0.0f, 1.0f));
                 Over(dst, color, std::clamp(0.5f - d, 0.0f, 1.0f));
@@ -208,7 +212,14 @@ bool IconAtlas::Build(const std::vector<IconSpec>& icons, std::string& error) {
         byName[icon.name] = &icon;
     }
     std::vector<std::pair<std::string, Bitmap>> rasters;
-    IconSpec white{"white", 4, {4, 4}, 0, {IconShape{IconShapeKind::Rect, {1, 1, 1, 1}, {0, 0, 0, 0}, {0.5f, 0.5f}, {2, 2}}}};
+    IconShape square;
+    square.shape = IconShapeKind::Rect;
+    square.size = {2, 2};
+    IconSpec white;
+    white.name = "white";
+    white.pixels = 4;
+    white.size = {4, 4};
+    white.shapes = {square};
     rasters.emplace_back("white", Rasterize(white));
     for (auto& [name, spec] : byName)
         if (name != "white") rasters.emplace_back(name, Rasterize(*spec));
@@ -227,7 +238,8 @@ bool IconAtlas::Build(const std::vector<IconSpec>& icons, std::string& error) {
         if (stbrp_pack_rects(&ctx, rects.data(), static_cast<int>(rects.size()))) break;
     }
     if (size > kMaxAtlas) {
-        error = "the icons do not fit a " + std::to_string(kMaxAtlas) + " atlas; make some of them fewer pixels";
+        error =
+            "the icons do not fit a " + std::to_string(kMaxAtlas) + " atlas; make some of them fewer pixels";
         return false;
     }
     _pixels = Bitmap(size, size);
@@ -252,6 +264,9 @@ bool IconAtlas::Build(const std::vector<IconSpec>& icons, std::string& error) {
         const IconSpec& spec = *byName.at(rasters[i].first);
         e.naturalSize = spec.size;
         e.border = spec.border;
+        e.borderUnits = spec.borderSize > 0
+                            ? spec.borderSize
+                            : static_cast<float>(spec.border) * spec.size.x / static_cast<float>(spec.pixels);
         _entries[rasters[i].first] = e;
     }
     return true;
@@ -288,13 +303,13 @@ void InstallIconSizes(const std::vector<IconSpec>& icons) {
 
 void RegisterIconTypes() {
     TypeRegistry::Enum<IconShapeKind>("IconShapeKind", {{"Circle", 0},
-                                                       {"Ring", 1},
-                                                       {"Rect", 2},
-                                                       {"Polygon", 3},
-                                                       {"Star", 4},
-                                                       {"Heart", 5},
-                                                       {"Path", 6},
-                                                       {"Line", 7}});
+                                                        {"Ring", 1},
+                                                        {"Rect", 2},
+                                                        {"Polygon", 3},
+                                                        {"Star", 4},
+                                                        {"Heart", 5},
+                                                        {"Path", 6},
+                                                        {"Line", 7}});
     TypeRegistry::Record<IconShape>("IconShape")
         .Field("shape", &IconShape::shape)
         .Field("color", &IconShape::color)
@@ -315,6 +330,7 @@ void RegisterIconTypes() {
         .Field("pixels", &IconSpec::pixels)
         .Field("size", &IconSpec::size)
         .Field("border", &IconSpec::border)
+        .Field("borderSize", &IconSpec::borderSize)
         .Field("shapes", &IconSpec::shapes);
     TypeRegistry::Asset<IconSet>("IconSet").Field("icons", &IconSet::_icons);
 }

@@ -7,14 +7,13 @@
 // Icon coordinates: (0, 0) is the bottom-left of the icon, (1, 1) the top-right.
 
 #include <filesystem>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
 
 #include "platform/Reflection.h"
 #include "platform/render/Bitmap.h"
@@ -26,14 +25,14 @@ class Content;
 namespace lootvale::platform::render {
 
 enum class IconShapeKind {
-    Circle,     // centre, size.x = diameter (size.y: ellipse height, 0 = circle)
-    Ring,       // circle outline of width `thickness`; with `arc` < 360 an open arc from `angle`
-    Rect,       // centre, size; `corner` rounds the corners (icon units)
-    Polygon,    // regular polygon of `sides` inside the circle of diameter size.x, turned by `angle`
-    Star,       // `sides` points, inner radius `inner` of the outer
-    Heart,      // fits the box centre/size
-    Path,       // closed polygon through `points` (icon coordinates)
-    Line,       // from `points[0]` to `points[1]`, `thickness` wide, round ends
+    Circle,   // centre, size.x = diameter (size.y: ellipse height, 0 = circle)
+    Ring,     // circle outline of width `thickness`; with `arc` < 360 an open arc from `angle`
+    Rect,     // centre, size; `corner` rounds the corners (icon units)
+    Polygon,  // regular polygon of `sides` inside the circle of diameter size.x, turned by `angle`
+    Star,     // `sides` points, inner radius `inner` of the outer
+    Heart,    // fits the box centre/size
+    Path,     // closed polygon through `points` (icon coordinates)
+    Line,     // from `points[0]` to `points[1]`, `thickness` wide, round ends
 };
 
 struct IconShape {
@@ -42,8 +41,8 @@ struct IconShape {
     glm::vec4 colorBottom{0, 0, 0, 0};  // alpha above 0: vertical gradient from `color` at the top
     glm::vec2 center{0.5f, 0.5f};
     glm::vec2 size{1, 1};
-    float angle = 0;      // degrees, counter-clockwise
-    float arc = 360;      // Ring only
+    float angle = 0;  // degrees, counter-clockwise
+    float arc = 360;  // Ring only
     float corner = 0;
     int sides = 5;
     float inner = 0.5f;
@@ -55,10 +54,11 @@ struct IconShape {
 
 struct IconSpec {
     std::string name;
-    int pixels = 64;              // raster size (square)
-    glm::vec2 size{100, 100};     // natural size in UI reference units
-    int border = 0;               // 9-slice border in raster pixels; 0 stretches the whole icon
+    int pixels = 64;           // raster size (square)
+    glm::vec2 size{100, 100};  // natural size in UI reference units
+    int border = 0;            // 9-slice border in raster pixels; 0 stretches the whole icon
     std::vector<IconShape> shapes;
+    float borderSize = 0;  // the border on screen, in reference units; 0: border * size.x / pixels
 };
 
 class IconSet : public DataAsset {
@@ -72,6 +72,7 @@ struct IconEntry {
     glm::ivec2 pixels{0};
     glm::vec2 naturalSize{100, 100};
     int border = 0;
+    float borderUnits = 0;  // reference units the border covers on screen
 };
 
 class IconAtlas {

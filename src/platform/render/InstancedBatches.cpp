@@ -1,8 +1,6 @@
 #include "platform/render/InstancedBatches.h"
 
 #include <algorithm>
-#include <cmath>
-
 #include <glm/geometric.hpp>
 #include <map>
 #include <tuple>
@@ -164,8 +162,9 @@ int InstancedBatches::DrawRange(GpuMeshes& meshes, int meshId, size_t first, siz
         const size_t stride = sizeof(InstanceData);
         auto base = instance * stride;
         for (GLuint c = 0; c < 4; ++c)
-            glVertexAttribPointer(attrib::Model0 + c, 4, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<void*>(base + offsetof(InstanceData, model) + c * sizeof(glm::vec4)));
+            glVertexAttribPointer(
+                attrib::Model0 + c, 4, GL_FLOAT, GL_FALSE, stride,
+                reinterpret_cast<void*>(base + offsetof(InstanceData, model) + c * sizeof(glm::vec4)));
         glVertexAttribPointer(attrib::Color, 4, GL_FLOAT, GL_FALSE, stride,
                               reinterpret_cast<void*>(base + offsetof(InstanceData, color)));
         glVertexAttribPointer(attrib::Emission, 4, GL_FLOAT, GL_FALSE, stride,
@@ -173,7 +172,8 @@ int InstancedBatches::DrawRange(GpuMeshes& meshes, int meshId, size_t first, siz
     };
     if (_instancing) {
         aim(first);
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(count));
         return 1;
     }
     for (size_t i = 0; i < count; ++i) {

@@ -6,11 +6,10 @@
 // back to front within their mesh's group.
 
 #include <cstdint>
-#include <memory>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <memory>
+#include <vector>
 
 #include "platform/render/Gl.h"
 #include "platform/render/Material.h"

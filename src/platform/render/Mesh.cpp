@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <mutex>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
+#include <map>
+#include <mutex>
 
 namespace lootvale::platform::render {
 
@@ -57,7 +56,9 @@ void MakePlane(MeshData& m) {
     AddQuad(m, {-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}, {0, 1, 0});
 }
 
-glm::vec3 OnCircle(float angle, float radius, float y) { return {std::cos(angle) * radius, y, std::sin(angle) * radius}; }
+glm::vec3 OnCircle(float angle, float radius, float y) {
+    return {std::cos(angle) * radius, y, std::sin(angle) * radius};
+}
 
 // A latitude-longitude surface of revolution: `profile(t)` gives (radius, y) for t in [0, 1]
 // from bottom to top, `rings` steps. Outward is away from the axis point at the same height for
@@ -100,7 +101,12 @@ void MakeCapsule(MeshData& m, MeshDetail d) {
             return std::pair{0.5f * std::cos(phi), -0.5f + 0.5f * std::sin(phi)};
         },
         axisPoint);
-    Revolve(m, d.segments, 1, [](float t) { return std::pair{0.5f, -0.5f + t}; }, axisPoint);
+    Revolve(
+        m, d.segments, 1,
+        [](float t) {
+            return std::pair{0.5f, -0.5f + t};
+        },
+        axisPoint);
     Revolve(
         m, d.segments, capRings,
         [](float t) {
@@ -119,8 +125,12 @@ void AddDisc(MeshData& m, int segments, float radius, float y, glm::vec3 outward
 }
 
 void MakeCylinder(MeshData& m, MeshDetail d) {
-    Revolve(m, d.segments, 1, [](float t) { return std::pair{0.5f, -0.5f + t}; },
-            [](glm::vec3 p) { return glm::vec3(0, p.y, 0); });
+    Revolve(
+        m, d.segments, 1,
+        [](float t) {
+            return std::pair{0.5f, -0.5f + t};
+        },
+        [](glm::vec3 p) { return glm::vec3(0, p.y, 0); });
     AddDisc(m, d.segments, 0.5f, 0.5f, {0, 1, 0});
     AddDisc(m, d.segments, 0.5f, -0.5f, {0, -1, 0});
 }
@@ -145,7 +155,8 @@ void MakeTorus(MeshData& m, MeshDetail d) {
     };
     for (int s = 0; s < d.segments; ++s) {
         for (int t = 0; t < d.tubeSides; ++t) {
-            glm::vec3 p00 = point(s, t), p10 = point(s + 1, t), p01 = point(s, t + 1), p11 = point(s + 1, t + 1);
+            glm::vec3 p00 = point(s, t), p10 = point(s + 1, t), p01 = point(s, t + 1),
+                      p11 = point(s + 1, t + 1);
             glm::vec3 mid = (p00 + p10 + p01 + p11) * 0.25f;
             glm::vec3 flat(mid.x, 0, mid.z);
             glm::vec3 tubeCentre = glm::normalize(flat) * major;
@@ -187,13 +198,20 @@ Library& Lib() {
 
 const char* MeshShapeName(MeshShape shape) {
     switch (shape) {
-        case MeshShape::Box: return "Box";
-        case MeshShape::Sphere: return "Sphere";
-        case MeshShape::Capsule: return "Capsule";
-        case MeshShape::Cylinder: return "Cylinder";
-        case MeshShape::Cone: return "Cone";
-        case MeshShape::Plane: return "Plane";
-        case MeshShape::Torus: return "Torus";
+        case MeshShape::Box:
+            return "Box";
+        case MeshShape::Sphere:
+            return "Sphere";
+        case MeshShape::Capsule:
+            return "Capsule";
+        case MeshShape::Cylinder:
+            return "Cylinder";
+        case MeshShape::Cone:
+            return "Cone";
+        case MeshShape::Plane:
+            return "Plane";
+        case MeshShape::Torus:
+            return "Torus";
     }
     return "Box";
 }
@@ -204,13 +222,27 @@ MeshData MakeMesh(MeshShape shape, MeshDetail detail) {
     detail.tubeSides = std::clamp(detail.tubeSides, 3, 256);
     MeshData m;
     switch (shape) {
-        case MeshShape::Box: MakeBox(m); break;
-        case MeshShape::Sphere: MakeSphere(m, detail); break;
-        case MeshShape::Capsule: MakeCapsule(m, detail); break;
-        case MeshShape::Cylinder: MakeCylinder(m, detail); break;
-        case MeshShape::Cone: MakeCone(m, detail); break;
-        case MeshShape::Plane: MakePlane(m); break;
-        case MeshShape::Torus: MakeTorus(m, detail); break;
+        case MeshShape::Box:
+            MakeBox(m);
+            break;
+        case MeshShape::Sphere:
+            MakeSphere(m, detail);
+            break;
+        case MeshShape::Capsule:
+            MakeCapsule(m, detail);
+            break;
+        case MeshShape::Cylinder:
+            MakeCylinder(m, detail);
+            break;
+        case MeshShape::Cone:
+            MakeCone(m, detail);
+            break;
+        case MeshShape::Plane:
+            MakePlane(m);
+            break;
+        case MeshShape::Torus:
+            MakeTorus(m, detail);
+            break;
     }
     ComputeBounds(m);
     return m;

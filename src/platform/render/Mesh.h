@@ -7,12 +7,11 @@
 // y = +0.5; Plane 1×1 in XZ facing +Y; Torus lying in XZ, outer diameter 1, tube diameter 0.25.
 
 #include <cstdint>
+#include <glm/vec3.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <glm/vec3.hpp>
 
 namespace lootvale::platform::render {
 
@@ -48,9 +47,9 @@ const char* MeshShapeName(MeshShape shape);
 class MeshLibrary {
 public:
     static int Register(std::string name, MeshData data);  // replaces a mesh of the same name
-    static int Find(std::string_view name);                 // -1 when unknown
+    static int Find(std::string_view name);                // -1 when unknown
     static int IdOf(MeshShape shape) { return static_cast<int>(shape); }
-    static std::shared_ptr<const MeshData> Get(int id);     // the box for an unknown id
+    static std::shared_ptr<const MeshData> Get(int id);  // the box for an unknown id
     static int Count();
     // Bumped by every Register, so GPU copies know when to re-upload.
     static uint64_t Revision();

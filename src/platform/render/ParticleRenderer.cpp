@@ -28,7 +28,8 @@ int ParticleRenderer::Draw(World& world, UiRenderer& ui, const glm::mat4& viewPr
             color.a *= fade;
             if (color.a <= 0 || p.size <= 0) continue;
             glm::vec3 r = right * (p.size * 0.5f), u = up * (p.size * 0.5f);
-            const glm::vec3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u, p.position - r + u};
+            const glm::vec3 corners[4] = {p.position - r - u, p.position + r - u, p.position + r + u,
+                                          p.position - r + u};
             batch.Quad(ui.AtlasTexture(), SpriteKind::Sprite, corners, uvs, color);
         }
     }

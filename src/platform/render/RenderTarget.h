@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/render/Gl.h"
 #include "platform/render/Bitmap.h"
+#include "platform/render/Gl.h"
 
 namespace lootvale::platform::render {
 

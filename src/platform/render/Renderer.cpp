@@ -1,7 +1,7 @@
 #include "platform/render/Renderer.h"
 
 #include <glm/geometric.hpp>
-#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/matrix.hpp>
 
 #include "platform/MeshRenderer.h"
 #include "platform/World.h"
@@ -22,7 +22,8 @@ Renderer::~Renderer() {
 
 bool Renderer::Init(const RendererOptions& options, std::string& error) {
     if (!_mesh.Build("mesh", glsl::kMeshVertex, glsl::kMeshFragment, error, options.dialect)) return false;
-    if (!_depth.Build("shadow depth", glsl::kDepthVertex, glsl::kDepthFragment, error, options.dialect)) return false;
+    if (!_depth.Build("shadow depth", glsl::kDepthVertex, glsl::kDepthFragment, error, options.dialect))
+        return false;
     if (!_sky.Build("sky", glsl::kSkyVertex, glsl::kSkyFragment, error, options.dialect)) return false;
     if (options.shadowMapSize > 0 && !_shadowMap.Create(options.shadowMapSize, error)) return false;
     glGenVertexArrays(1, &_emptyVao);
@@ -37,12 +38,14 @@ bool Renderer::Init(const RendererOptions& options, std::string& error) {
 void Renderer::RenderWorld(World& world, const ViewSetup& view, GLuint framebuffer, int width, int height) {
     _stats = {};
     const Environment& env = _environment;
-    glm::vec3 sun = glm::length(env.sunDirection) > 0 ? glm::normalize(env.sunDirection) : glm::vec3(0, -1, 0);
+    glm::vec3 sun =
+        glm::length(env.sunDirection) > 0 ? glm::normalize(env.sunDirection) : glm::vec3(0, -1, 0);
 
     _batches.Clear();
     world.Service<RenderScene>().Meshes().ForEach([&](MeshRenderer& r) {
         if (!r.Visible() || r.Color().a <= 0.0f) return;
-        _batches.Add(r.MeshId(), r.GetTransform().WorldMatrix(), Material{r.Color(), r.Emission()}, r.CastShadows());
+        _batches.Add(r.MeshId(), r.GetTransform().WorldMatrix(), Material{r.Color(), r.Emission()},
+                     r.CastShadows());
     });
     _batches.Upload(view.position);
     _stats.instances = _batches.InstanceCount();
@@ -92,7 +95,8 @@ void Renderer::RenderWorld(World& world, const ViewSetup& view, GLuint framebuff
     _mesh.Use();
     _mesh.Set("uViewProjection", viewProjection);
     _mesh.Set("uLightViewProjection", lightViewProjection);
-    _mesh.Set("uNormalOffset", shadows ? env.shadowExtent / static_cast<float>(_shadowMap.Size()) * 1.2f : 0.0f);
+    _mesh.Set("uNormalOffset",
+              shadows ? env.shadowExtent / static_cast<float>(_shadowMap.Size()) * 1.2f : 0.0f);
     _mesh.Set("uSunDirection", sun);
     _mesh.Set("uSunColor", env.sunColor);
     _mesh.Set("uAmbientSky", env.ambientSky);

@@ -3,12 +3,11 @@
 // Particles, world-space labels and the UI are drawn by their own renderers on top
 // (see Frame.h for the whole frame in order).
 
-#include <memory>
-#include <string>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
+#include <string>
 
 #include "platform/render/Gl.h"
 #include "platform/render/InstancedBatches.h"
@@ -34,11 +33,11 @@ struct ViewSetup {
 struct Environment {
     glm::vec3 skyTop{0.42f, 0.70f, 0.93f};
     glm::vec3 skyHorizon{0.83f, 0.93f, 0.98f};
-    glm::vec3 skyGround{0.80f, 0.91f, 0.96f};  // below the horizon: haze, close to the fog
+    glm::vec3 skyGround{0.80f, 0.91f, 0.96f};       // below the horizon: haze, close to the fog
     glm::vec3 sunDirection{-0.45f, -1.0f, -0.35f};  // the way the light travels
     glm::vec3 sunColor{1.0f, 0.93f, 0.80f};
-    glm::vec3 ambientSky{0.42f, 0.50f, 0.62f};      // linear, light from above
-    glm::vec3 ambientGround{0.26f, 0.22f, 0.17f};   // linear, bounce from below
+    glm::vec3 ambientSky{0.42f, 0.50f, 0.62f};     // linear, light from above
+    glm::vec3 ambientGround{0.26f, 0.22f, 0.17f};  // linear, bounce from below
     float fogStart = 40;
     float fogEnd = 110;
     bool shadows = true;

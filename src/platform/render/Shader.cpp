@@ -12,12 +12,23 @@ std::string TakeGlErrors() {
         if (e == GL_NO_ERROR) break;
         if (!out.empty()) out += ", ";
         switch (e) {
-            case GL_INVALID_ENUM: out += "GL_INVALID_ENUM"; break;
-            case GL_INVALID_VALUE: out += "GL_INVALID_VALUE"; break;
-            case GL_INVALID_OPERATION: out += "GL_INVALID_OPERATION"; break;
-            case GL_INVALID_FRAMEBUFFER_OPERATION: out += "GL_INVALID_FRAMEBUFFER_OPERATION"; break;
-            case GL_OUT_OF_MEMORY: out += "GL_OUT_OF_MEMORY"; break;
-            default: out += "GL error " + std::to_string(e);
+            case GL_INVALID_ENUM:
+                out += "GL_INVALID_ENUM";
+                break;
+            case GL_INVALID_VALUE:
+                out += "GL_INVALID_VALUE";
+                break;
+            case GL_INVALID_OPERATION:
+                out += "GL_INVALID_OPERATION";
+                break;
+            case GL_INVALID_FRAMEBUFFER_OPERATION:
+                out += "GL_INVALID_FRAMEBUFFER_OPERATION";
+                break;
+            case GL_OUT_OF_MEMORY:
+                out += "GL_OUT_OF_MEMORY";
+                break;
+            default:
+                out += "GL error " + std::to_string(e);
         }
     }
     return out;
@@ -25,7 +36,8 @@ std::string TakeGlErrors() {
 
 std::string ShaderPrefix(GlslDialect dialect) {
     if (dialect == GlslDialect::Es300)
-        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+        return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp "
+               "sampler2DShadow;\n";
     return "#version 330 core\n";
 }
 

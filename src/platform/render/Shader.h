@@ -3,14 +3,13 @@
 // core and GLSL ES 3.00 share; the version line (and precision for ES) is prepended here, so the
 // same text runs on desktop and on phones.
 
-#include <string>
-#include <string_view>
-#include <unordered_map>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/render/Gl.h"
 
@@ -32,8 +31,8 @@ public:
 
     // Compiles and links; on failure returns false and `error` holds the compiler's log, named
     // after `name`. Attribute and output locations come from layout qualifiers in the bodies.
-    bool Build(std::string_view name, std::string_view vertexBody, std::string_view fragmentBody, std::string& error,
-               GlslDialect dialect = GlslDialect::Core330);
+    bool Build(std::string_view name, std::string_view vertexBody, std::string_view fragmentBody,
+               std::string& error, GlslDialect dialect = GlslDialect::Core330);
 
     GLuint Id() const { return _program; }
     void Use() const { glUseProgram(_program); }

@@ -54,7 +54,8 @@ glm::vec4 Premultiply(glm::vec4 c) {
 std::unique_ptr<SpriteBatch> SpriteBatch::Create(GlslDialect dialect, std::string& error) {
     std::unique_ptr<SpriteBatch> owned(new SpriteBatch());
     SpriteBatch& b = *owned;
-    if (!b._sprite.Build("sprite", glsl::kSpriteVertex, glsl::kSpriteFragment, error, dialect)) return nullptr;
+    if (!b._sprite.Build("sprite", glsl::kSpriteVertex, glsl::kSpriteFragment, error, dialect))
+        return nullptr;
     if (!b._text.Build("text", kTextVertex, kTextFragment, error, dialect)) return nullptr;
     glGenVertexArrays(1, &b._vao);
     glGenBuffers(1, &b._vbo);
@@ -62,13 +63,17 @@ std::unique_ptr<SpriteBatch> SpriteBatch::Create(GlslDialect dialect, std::strin
     glBindVertexArray(b._vao);
     glBindBuffer(GL_ARRAY_BUFFER, b._vbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, color)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex), reinterpret_cast<void*>(offsetof(SpriteVertex, outline)));
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(SpriteVertex),
+                          reinterpret_cast<void*>(offsetof(SpriteVertex, outline)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b._ebo);
     glBindVertexArray(0);
     return owned;
@@ -101,8 +106,8 @@ void SpriteBatch::Quad(GLuint texture, SpriteKind kind, const glm::vec3 corners[
     _runs.push_back({texture, kind, clip, quad, 1});
 }
 
-void SpriteBatch::Rect(GLuint texture, SpriteKind kind, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
-                       glm::vec4 color, glm::vec4 outline, std::optional<ClipRect> clip) {
+void SpriteBatch::Rect(GLuint texture, SpriteKind kind, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin,
+                       glm::vec2 uvMax, glm::vec4 color, glm::vec4 outline, std::optional<ClipRect> clip) {
     const glm::vec3 corners[4] = {{min.x, min.y, 0}, {max.x, min.y, 0}, {max.x, max.y, 0}, {min.x, max.y, 0}};
     // v runs down the atlas while y runs up the screen.
     const glm::vec2 uvs[4] = {{uvMin.x, uvMax.y}, {uvMax.x, uvMax.y}, {uvMax.x, uvMin.y}, {uvMin.x, uvMin.y}};
@@ -127,8 +132,8 @@ int SpriteBatch::Flush(const glm::mat4& projection, bool depthTest) {
             indices.insert(indices.end(), {b, b + 1, b + 2, b, b + 2, b + 3});
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _ebo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)),
+                     indices.data(), GL_STATIC_DRAW);
     }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

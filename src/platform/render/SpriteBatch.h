@@ -5,15 +5,14 @@
 // show dark fringes.
 
 #include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/render/Gl.h"
 #include "platform/render/Shader.h"
@@ -48,8 +47,8 @@ public:
     void Begin();
     // Corners in order bottom-left, bottom-right, top-right, top-left, with their texture
     // coordinates. Straight (not premultiplied) colours; the batch premultiplies.
-    void Quad(GLuint texture, SpriteKind kind, const glm::vec3 corners[4], const glm::vec2 uvs[4], glm::vec4 color,
-              glm::vec4 outline = glm::vec4(0), std::optional<ClipRect> clip = std::nullopt);
+    void Quad(GLuint texture, SpriteKind kind, const glm::vec3 corners[4], const glm::vec2 uvs[4],
+              glm::vec4 color, glm::vec4 outline = glm::vec4(0), std::optional<ClipRect> clip = std::nullopt);
     // An axis-aligned rectangle in the plane z = 0, uv rectangle with v down.
     void Rect(GLuint texture, SpriteKind kind, glm::vec2 min, glm::vec2 max, glm::vec2 uvMin, glm::vec2 uvMax,
               glm::vec4 color, glm::vec4 outline = glm::vec4(0), std::optional<ClipRect> clip = std::nullopt);

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
-
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
+#include <unordered_map>
 
 #include "platform/Log.h"
 #include "platform/Ui.h"
@@ -15,12 +14,14 @@ namespace lootvale::platform::render {
 
 namespace {
 
-GLuint UploadTexture(GLenum internalFormat, GLenum format, int width, int height, const void* pixels, bool mipmaps) {
+GLuint UploadTexture(GLenum internalFormat, GLenum format, int width, int height, const void* pixels,
+                     bool mipmaps) {
     GLuint t = 0;
     glGenTextures(1, &t);
     glBindTexture(GL_TEXTURE_2D, t);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), width, height, 0, format,
+                 GL_UNSIGNED_BYTE, pixels);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -32,7 +33,8 @@ GLuint UploadTexture(GLenum internalFormat, GLenum format, int width, int height
 
 std::optional<ClipRect> Intersect(std::optional<ClipRect> a, const UiRect& r) {
     glm::ivec2 lo(static_cast<int>(std::floor(r.min.x)), static_cast<int>(std::floor(r.min.y)));
-    glm::ivec2 hi(static_cast<int>(std::ceil(r.min.x + r.size.x)), static_cast<int>(std::ceil(r.min.y + r.size.y)));
+    glm::ivec2 hi(static_cast<int>(std::ceil(r.min.x + r.size.x)),
+                  static_cast<int>(std::ceil(r.min.y + r.size.y)));
     if (a) {
         lo = glm::max(lo, a->min);
         hi = glm::min(hi, a->min + a->size);
@@ -44,7 +46,8 @@ std::optional<ClipRect> Intersect(std::optional<ClipRect> a, const UiRect& r) {
 std::optional<ClipRect> ClipFor(const SceneObject& object) {
     std::optional<ClipRect> clip;
     for (const SceneObject* o = &object; o; o = o->Parent())
-        if (auto scroll = o->GetComponent<ScrollContent>()) clip = Intersect(clip, scroll->ViewportScreenRect());
+        if (auto scroll = o->GetComponent<ScrollContent>())
+            clip = Intersect(clip, scroll->ViewportScreenRect());
     return clip;
 }
 
@@ -64,8 +67,9 @@ float Luminance(glm::vec4 c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * 
 
 }  // namespace
 
-std::unique_ptr<UiRenderer> UiRenderer::Create(std::shared_ptr<const IconAtlas> atlas, std::shared_ptr<const Font> font,
-                                               GlslDialect dialect, std::string& error) {
+std::unique_ptr<UiRenderer> UiRenderer::Create(std::shared_ptr<const IconAtlas> atlas,
+                                               std::shared_ptr<const Font> font, GlslDialect dialect,
+                                               std::string& error) {
     if (!atlas || !font) {
         error = !atlas ? "no icon atlas" : "no font";
         return nullptr;
@@ -74,7 +78,8 @@ std::unique_ptr<UiRenderer> UiRenderer::Create(std::shared_ptr<const IconAtlas> 
     r->_batch = SpriteBatch::Create(dialect, error);
     if (!r->_batch) return nullptr;
     const Bitmap& pixels = atlas->Pixels();
-    r->_atlasTexture = UploadTexture(GL_RGBA8, GL_RGBA, pixels.width, pixels.height, pixels.rgba.data(), true);
+    r->_atlasTexture =
+        UploadTexture(GL_RGBA8, GL_RGBA, pixels.width, pixels.height, pixels.rgba.data(), true);
     r->_fontTexture =
         UploadTexture(GL_R8, GL_RED, font->AtlasSize(), font->AtlasSize(), font->AtlasPixels().data(), false);
     r->_atlas = std::move(atlas);
@@ -96,7 +101,8 @@ const IconEntry& UiRenderer::Lookup(const std::string& sprite) {
     if (sprite.empty()) return _atlas->White();
     if (const IconEntry* e = _atlas->Find(sprite)) return *e;
     if (_warned.insert(sprite).second)
-        Log::Warning("no icon named \"" + sprite + "\" in content/Resources/Icons; drawing a plain rectangle");
+        Log::Warning("no icon named \"" + sprite +
+                     "\" in content/Resources/Icons; drawing a plain rectangle");
     return _atlas->White();
 }
 
@@ -107,7 +113,8 @@ void UiRenderer::BeginOverlay(int width, int height) {
 }
 
 int UiRenderer::EndOverlay() {
-    glm::mat4 projection = glm::ortho(0.0f, static_cast<float>(_width), 0.0f, static_cast<float>(_height), -1.0f, 1.0f);
+    glm::mat4 projection =
+        glm::ortho(0.0f, static_cast<float>(_width), 0.0f, static_cast<float>(_height), -1.0f, 1.0f);
     int calls = _batch->Flush(projection, false);
     _drawCalls += calls;
     return calls;
@@ -117,12 +124,13 @@ void UiRenderer::FillRect(glm::vec2 min, glm::vec2 size, glm::vec4 color) {
     DrawIcon(_atlas->White(), min, size, color, 1, 1, std::nullopt);
 }
 
-void UiRenderer::Icon(std::string_view name, glm::vec2 min, glm::vec2 size, glm::vec4 color, float fill) {
-    DrawIcon(Lookup(std::string(name)), min, size, color, fill, 1, std::nullopt);
+void UiRenderer::Icon(std::string_view name, glm::vec2 min, glm::vec2 size, glm::vec4 color, float fill,
+                      float unitScale) {
+    DrawIcon(Lookup(std::string(name)), min, size, color, fill, unitScale, std::nullopt);
 }
 
-void UiRenderer::TextIn(std::string_view text, glm::vec2 min, glm::vec2 size, float pixelSize, glm::vec4 color,
-                        TextAlign align, bool shrinkToFit) {
+void UiRenderer::TextIn(std::string_view text, glm::vec2 min, glm::vec2 size, float pixelSize,
+                        glm::vec4 color, TextAlign align, bool shrinkToFit) {
     DrawText(text, min, size, pixelSize, color, align, shrinkToFit, std::nullopt);
 }
 
@@ -135,14 +143,16 @@ void UiRenderer::DrawIcon(const IconEntry& icon, glm::vec2 min, glm::vec2 size, 
     float xs[4], ys[4], us[4], vs[4];
     int cells = 1;
     if (icon.border > 0 && icon.pixels.x > 0) {
-        float borderUnits = static_cast<float>(icon.border) * icon.naturalSize.x / static_cast<float>(icon.pixels.x);
-        float b = std::min({borderUnits * pixelScale, size.x * 0.5f, size.y * 0.5f});
-        glm::vec2 uvBorder = (icon.uvMax - icon.uvMin) * (static_cast<float>(icon.border) / glm::vec2(icon.pixels));
+        float b = std::min({icon.borderUnits * pixelScale, size.x * 0.5f, size.y * 0.5f});
+        glm::vec2 uvBorder =
+            (icon.uvMax - icon.uvMin) * (static_cast<float>(icon.border) / glm::vec2(icon.pixels));
         xs[0] = min.x, xs[1] = min.x + b, xs[2] = min.x + size.x - b, xs[3] = min.x + size.x;
         ys[0] = min.y, ys[1] = min.y + b, ys[2] = min.y + size.y - b, ys[3] = min.y + size.y;
-        us[0] = icon.uvMin.x, us[1] = icon.uvMin.x + uvBorder.x, us[2] = icon.uvMax.x - uvBorder.x, us[3] = icon.uvMax.x;
+        us[0] = icon.uvMin.x, us[1] = icon.uvMin.x + uvBorder.x, us[2] = icon.uvMax.x - uvBorder.x,
+        us[3] = icon.uvMax.x;
         // Rows go up the screen; v goes down the atlas.
-        vs[0] = icon.uvMax.y, vs[1] = icon.uvMax.y - uvBorder.y, vs[2] = icon.uvMin.y + uvBorder.y, vs[3] = icon.uvMin.y;
+        vs[0] = icon.uvMax.y, vs[1] = icon.uvMax.y - uvBorder.y, vs[2] = icon.uvMin.y + uvBorder.y,
+        vs[3] = icon.uvMin.y;
         cells = 3;
     } else {
         xs[0] = min.x, xs[1] = min.x + size.x;
@@ -165,14 +175,16 @@ void UiRenderer::DrawIcon(const IconEntry& icon, glm::vec2 min, glm::vec2 size, 
     }
 }
 
-void UiRenderer::DrawText(std::string_view text, glm::vec2 min, glm::vec2 size, float pixelSize, glm::vec4 color,
-                          TextAlign align, bool shrinkToFit, const std::optional<ClipRect>& clip) {
+void UiRenderer::DrawText(std::string_view text, glm::vec2 min, glm::vec2 size, float pixelSize,
+                          glm::vec4 color, TextAlign align, bool shrinkToFit,
+                          const std::optional<ClipRect>& clip) {
     if (text.empty() || pixelSize <= 0 || color.a <= 0) return;
     const Font& font = *_font;
     std::vector<std::string_view> lines;
     for (size_t start = 0;;) {
         size_t nl = text.find('\n', start);
-        lines.push_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
+        lines.push_back(
+            text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
         if (nl == std::string_view::npos) break;
         start = nl + 1;
     }
@@ -184,13 +196,16 @@ void UiRenderer::DrawText(std::string_view text, glm::vec2 min, glm::vec2 size, 
     }
     const float k = pixelSize / Font::kBakedSize;
     const float lineHeight = font.LineHeight() * k;
-    const float textHeight = (font.Ascent() + font.Descent()) * k + lineHeight * static_cast<float>(lines.size() - 1);
+    const float textHeight =
+        (font.Ascent() + font.Descent()) * k + lineHeight * static_cast<float>(lines.size() - 1);
     float baseline = min.y + size.y - (size.y - textHeight) * 0.5f - font.Ascent() * k;
-    glm::vec4 outline = Luminance(color) > 0.6f ? glm::vec4(0.08f, 0.06f, 0.12f, 0.6f * color.a) : glm::vec4(0);
+    glm::vec4 outline =
+        Luminance(color) > 0.6f ? glm::vec4(0.08f, 0.06f, 0.12f, 0.6f * color.a) : glm::vec4(0);
     for (auto line : lines) {
         float width = font.Measure(line, pixelSize).x;
-        float x = align == TextAlign::Left ? min.x : align == TextAlign::Right ? min.x + size.x - width
-                                                                               : min.x + (size.x - width) * 0.5f;
+        float x = align == TextAlign::Left    ? min.x
+                  : align == TextAlign::Right ? min.x + size.x - width
+                                              : min.x + (size.x - width) * 0.5f;
         uint32_t previous = 0;
         for (size_t i = 0; i < line.size();) {
             uint32_t cp = NextCodepoint(line, i);
@@ -201,8 +216,8 @@ void UiRenderer::DrawText(std::string_view text, glm::vec2 min, glm::vec2 size, 
             if (g->size.x > 0) {
                 glm::vec2 topLeft(x + g->offset.x * k, baseline - g->offset.y * k);
                 glm::vec2 bottomRight = topLeft + glm::vec2(g->size.x, -g->size.y) * k;
-                _batch->Rect(_fontTexture, SpriteKind::Text, {topLeft.x, bottomRight.y}, {bottomRight.x, topLeft.y},
-                             g->uvMin, g->uvMax, color, outline, clip);
+                _batch->Rect(_fontTexture, SpriteKind::Text, {topLeft.x, bottomRight.y},
+                             {bottomRight.x, topLeft.y}, g->uvMin, g->uvMax, color, outline, clip);
             }
             x += g->advance * k;
         }
@@ -248,8 +263,9 @@ int UiRenderer::DrawWidgets(World& world, int width, int height) {
         if (auto text = o.GetComponent<Text>(); text && text->Enabled()) {
             TextAlign align = text->Alignment() == TextAlignment::Left    ? TextAlign::Left
                               : text->Alignment() == TextAlignment::Right ? TextAlign::Right
-                                                                           : TextAlign::Center;
-            DrawText(text->GetText(), r.min, r.size, text->FontSize() * scale, text->Color(), align, true, clip);
+                                                                          : TextAlign::Center;
+            DrawText(text->GetText(), r.min, r.size, text->FontSize() * scale, text->Color(), align, true,
+                     clip);
         }
     }
     EndOverlay();

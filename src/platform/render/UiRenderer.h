@@ -7,13 +7,12 @@
 // What is drawn where is exactly each widget's ScreenRect(), the same rectangle the UI hit test
 // uses, so a button takes its clicks where it is seen.
 
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
-
-#include <glm/vec2.hpp>
-#include <glm/vec4.hpp>
 
 #include "platform/render/Font.h"
 #include "platform/render/IconAtlas.h"
@@ -33,8 +32,9 @@ enum class TextAlign { Left, Center, Right };
 class UiRenderer {
 public:
     // Uploads the atlas and the font.
-    static std::unique_ptr<UiRenderer> Create(std::shared_ptr<const IconAtlas> atlas, std::shared_ptr<const Font> font,
-                                              GlslDialect dialect, std::string& error);
+    static std::unique_ptr<UiRenderer> Create(std::shared_ptr<const IconAtlas> atlas,
+                                              std::shared_ptr<const Font> font, GlslDialect dialect,
+                                              std::string& error);
     ~UiRenderer();
 
     // Every shown widget of the world, bottom first, into the bound framebuffer of this size.
@@ -44,10 +44,12 @@ public:
     // ---- immediate drawing in pixels (origin bottom left), flushed by EndOverlay ----
     void BeginOverlay(int width, int height);
     void FillRect(glm::vec2 min, glm::vec2 size, glm::vec4 color);
-    void Icon(std::string_view name, glm::vec2 min, glm::vec2 size, glm::vec4 color, float fill = 1);
+    // `unitScale`: pixels per UI reference unit, for the size of 9-slice borders.
+    void Icon(std::string_view name, glm::vec2 min, glm::vec2 size, glm::vec4 color, float fill = 1,
+              float unitScale = 1);
     // One or more lines (split at '\n') placed in the rectangle; vertically centred.
-    void TextIn(std::string_view text, glm::vec2 min, glm::vec2 size, float pixelSize, glm::vec4 color, TextAlign align,
-                bool shrinkToFit = true);
+    void TextIn(std::string_view text, glm::vec2 min, glm::vec2 size, float pixelSize, glm::vec4 color,
+                TextAlign align, bool shrinkToFit = true);
     int EndOverlay();
 
     const IconAtlas& Atlas() const { return *_atlas; }
@@ -59,8 +61,8 @@ public:
 
 private:
     UiRenderer() = default;
-    void DrawIcon(const IconEntry& icon, glm::vec2 min, glm::vec2 size, glm::vec4 color, float fill, float pixelScale,
-                  const std::optional<ClipRect>& clip);
+    void DrawIcon(const IconEntry& icon, glm::vec2 min, glm::vec2 size, glm::vec4 color, float fill,
+                  float pixelScale, const std::optional<ClipRect>& clip);
     void DrawText(std::string_view text, glm::vec2 min, glm::vec2 size, float pixelSize, glm::vec4 color,
                   TextAlign align, bool shrinkToFit, const std::optional<ClipRect>& clip);
     const IconEntry& Lookup(const std::string& sprite);

@@ -8,6 +8,8 @@
 
 #include "app/AnalyticsCommand.h"
 #include "app/Automation.h"
+#include "app/Autoplay.h"
+#include "app/CheckContent.h"
 #include "app/WindowedLoop.h"
 #include "game/GameModule.h"
 #include "platform/Content.h"
@@ -63,13 +65,19 @@ int Main(int argc, char** argv) {
     uint64_t seed = 0;
     cli.add_flag("--headless", headless, "Run without a window, with a fixed step of 1/60 s");
     cli.add_option("--scene", scene, "Scene to start in (default: build index 0)");
-    cli.add_option("--frames", frames, "Frames to run before quitting (headless; default: until stopped)");
+    cli.add_option("--frames", frames, "Frames to run before quitting (default: until stopped; 1 for a headless --screenshot)");
     cli.add_option("--data-dir", dataDir, "Folder for settings.db, JsonData.json, screenshots and the log");
     cli.add_option("--content", contentDir, "Content folder (default: next to the binary, then the install prefix)");
     cli.add_option("--seed", seed, "Seed for the game's randomness, for reproducible runs");
     cli.add_flag("--automation", automation,
                  "Read JSON commands, one per line, on standard input; answer one JSON line each on standard output");
     cli.add_option("--script", script, "Run automation commands from a file; stop at the first failure (status 1)");
+    bool autoplay = false;
+    std::string goalName = "dungeon";
+    double maxPlaySeconds = 0;
+    cli.add_flag("--autoplay", autoplay, "Let the bot play through the real input path; milestones and a JSON summary on standard output");
+    cli.add_option("--goal", goalName, "Autoplay goal: tutorial, dungeon (default) or chain");
+    cli.add_option("--max-seconds", maxPlaySeconds, "Autoplay: give up after this much game time (default by goal)");
     std::string screenshot;
     std::string size;
     std::string font;
@@ -80,6 +88,7 @@ int Main(int argc, char** argv) {
     cli.add_flag("--verbose", verbose, "Write debug lines to the log");
     cli.add_flag("--version", version, "Print the version and exit");
     CLI::App* analyticsCommand = AddAnalyticsCommand(cli, dataDir);
+    CLI::App* checkContentCommand = AddCheckContentCommand(cli, contentDir);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -93,6 +102,7 @@ int Main(int argc, char** argv) {
     if (analyticsCommand->parsed())
         return RunAnalyticsCommand(dataDir.empty() ? platform::Files::DefaultDataDir() : std::filesystem::path(dataDir),
                                    std::cout, std::cerr);
+    if (checkContentCommand->parsed()) return RunCheckContent(FindContent(contentDir, argv[0]), std::cout, std::cerr);
 
     PictureRunOptions pictures;
     if (!size.empty() && !ParseSize(size, pictures.width, pictures.height)) {
@@ -100,7 +110,16 @@ int Main(int argc, char** argv) {
         return 2;
     }
     pictures.sizeGiven = !size.empty();
-    bool driven = automation || !script.empty();
+    AutoplayGoal goal = AutoplayGoal::Dungeon;
+    if (!ParseAutoplayGoal(goalName, goal)) {
+        std::cerr << "lootvale: --goal " << goalName << ": expected tutorial, dungeon or chain\n";
+        return 2;
+    }
+    if (autoplay && (automation || !script.empty())) {
+        std::cerr << "lootvale: --autoplay cannot be combined with --automation or --script\n";
+        return 2;
+    }
+    bool driven = automation || !script.empty() || autoplay;
     if (driven && !screenshot.empty()) {
         std::cerr << "lootvale: --screenshot cannot be combined with --automation or --script\n";
         return 2;
@@ -141,6 +160,14 @@ int Main(int argc, char** argv) {
             return RunWithPictures(world, pictures, g_stop);
         }
         world.LoadSceneNow(scene);
+        if (autoplay) {
+            Automation driver(world);
+            Autoplay bot(world, driver, std::cout);
+            double limit = maxPlaySeconds > 0 ? maxPlaySeconds : goal == AutoplayGoal::Chain ? 6 * 3600.0 : 1200.0;
+            int status = bot.Run(goal, limit);
+            world.Quit();
+            return status;
+        }
         if (automation || !script.empty()) {
             Automation driver(world);
             return script.empty() ? driver.Run(std::cin, std::cout) : driver.RunScript(script, std::cout);

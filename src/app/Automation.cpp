@@ -9,6 +9,9 @@
 #include <mutex>
 
 #include "app/AutomationState.h"
+#include "app/Autoplay.h"
+#include "buildings/Builder.h"
+#include "platform/Collider.h"
 #include "platform/Content.h"
 #include "platform/Log.h"
 #include "platform/Reflection.h"
@@ -105,6 +108,22 @@ bool KeyCodeOf(std::string name, int& code) {
     return false;
 }
 
+// A builder's development key by the builder's name ("Home" → its `_openKey`).
+bool BuilderKeyOf(platform::World& world, const std::string& name, int& code) {
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+        return s;
+    };
+    for (auto& b : world.FindAll<core::buildings::Builder>()) {
+        if (!b || lower(b->Name()) != lower(name)) continue;
+        Json key = TypeRegistry::GetField(*b, "_openKey");
+        if (!key.is_number_integer() || key.get<int>() <= 0) return false;
+        code = key.get<int>();
+        return true;
+    }
+    return false;
+}
+
 bool HasType(const SceneObject& o, const std::string& type) {
     for (auto& c : o.Components()) {
         for (const platform::TypeInfo* t = &c->Type(); t; t = t->base)
@@ -121,11 +140,68 @@ Component* ComponentByType(const SceneObject& o, const std::string& type) {
     return nullptr;
 }
 
+// Whether `actual` holds everything `expected` names: objects by their keys, arrays as sets
+// (each expected element matches some actual one), numbers by value. `why` names the first miss.
+bool Matches(const Json& expected, const Json& actual, const std::string& where, std::string& why) {
+    if (expected.is_object()) {
+        if (!actual.is_object()) {
+            why = where + ": expected an object, got " + actual.dump();
+            return false;
+        }
+        for (auto& [key, value] : expected.items()) {
+            auto it = actual.find(key);
+            if (it == actual.end()) {
+                why = where + "." + key + ": missing";
+                return false;
+            }
+            if (!Matches(value, *it, where + "." + key, why)) return false;
+        }
+        return true;
+    }
+    if (expected.is_array()) {
+        if (!actual.is_array()) {
+            why = where + ": expected an array, got " + actual.dump();
+            return false;
+        }
+        for (size_t i = 0; i < expected.size(); ++i) {
+            bool found = false;
+            std::string ignored;
+            for (auto& a : actual)
+                if (Matches(expected[i], a, where, ignored)) {
+                    found = true;
+                    break;
+                }
+            if (!found) {
+                why = where + ": no element matches " + expected[i].dump() + " in " + actual.dump();
+                return false;
+            }
+        }
+        return true;
+    }
+    if (expected.is_number() && actual.is_number()) {
+        double e = expected.get<double>(), a = actual.get<double>();
+        if (std::abs(e - a) <= 1e-6 * std::max(1.0, std::abs(e))) return true;
+    } else if (expected == actual) {
+        return true;
+    }
+    why = where + ": expected " + expected.dump() + ", got " + actual.dump();
+    return false;
+}
+
+// Milestones of the bot's skills are not answers: they go nowhere.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
 }  // namespace
 
 struct Automation::Impl {
     std::shared_ptr<FrameLogSink> sink;
     glm::vec2 stick{0, 0};
+    NullBuffer nullBuffer;
+    std::ostream nullOut{&nullBuffer};
+    std::unique_ptr<Autoplay> bot;
 };
 
 Automation::Automation(platform::World& world) : _impl(std::make_unique<Impl>()), _world(world) {
@@ -144,6 +220,10 @@ void Automation::Step(int frames) {
         _world.Step(kStep);
     }
 }
+
+void Automation::ReleaseStick() { _impl->stick = {0, 0}; }
+
+glm::vec2 Automation::Stick() const { return _impl->stick; }
 
 SceneObject* Automation::Resolve(const std::string& path, std::string& error) const {
     if (path.empty()) {
@@ -203,7 +283,8 @@ SceneObject* Automation::ResolveTarget(const std::string& path, std::string& err
         path[dot + 1] != '_' && !std::isalpha(static_cast<unsigned char>(path[dot + 1])))
         return Resolve(path, error);
     std::string objectPath = path.substr(0, dot), field = path.substr(dot + 1);
-    SceneObject* owner = Resolve(objectPath, error);
+    // Fields chain: "@UiManager._tutorPopup._closeButton".
+    SceneObject* owner = ResolveTarget(objectPath, error);
     if (!owner) return nullptr;
     for (auto& c : owner->Components()) {
         const auto* info = &c->Type();
@@ -296,9 +377,10 @@ Json Automation::Handle(const Json& cmd) {
             std::string key;
             if (!ReadString(cmd, "key", key, error)) return Fail(error);
             int code = 0;
-            if (!KeyCodeOf(key, code)) return Fail("unknown key \"" + key + "\"");
+            if (!KeyCodeOf(key, code) && !BuilderKeyOf(_world, key, code)) return Fail("unknown key \"" + key + "\"");
             _world.GetInput().PressKey(code);
-            Step(1);
+            // Down for one frame, up the next: a second "key" right after is a second press.
+            Step(2);
             return Json{{"ok", true}, {"frame", _world.Clock().frameCount}};
         }
         if (name == "joystick") {
@@ -309,17 +391,42 @@ Json Automation::Handle(const Json& cmd) {
             return Ok();
         }
         if (name == "walk_to") {
-            double x = 0, z = 0, timeout = 30;
-            if (!ReadNumber(cmd, "x", x, error) || !ReadNumber(cmd, "z", z, error) ||
-                !ReadNumber(cmd, "timeout", timeout, error, false))
+            double x = 0, z = 0, timeout = 30, distance = 0.5;
+            if (!ReadNumber(cmd, "timeout", timeout, error, false) || !ReadNumber(cmd, "distance", distance, error, false))
                 return Fail(error);
+            if (timeout < 0 || timeout > 100000) return Fail("\"timeout\" must be 0..100000");
+            if (distance < 0.05 || distance > 100) return Fail("\"distance\" must be 0.05..100");
+            if (Arg(cmd, "path")) {
+                // To an object: the middle of its trigger or collider when it has one (a cave's
+                // mouth, a portal), else its position.
+                std::string path;
+                if (!ReadString(cmd, "path", path, error)) return Fail(error);
+                SceneObject* o = ResolveTarget(path, error);
+                if (!o) return Fail(error);
+                glm::vec3 at = o->GetTransform().Position();
+                for (auto& c : o->GetComponents<platform::Collider>())
+                    if (c && !c->IsCharacterBody()) {
+                        at = c->WorldBounds().Center();
+                        if (c->IsTrigger()) break;
+                    }
+                x = at.x;
+                z = at.z;
+            } else if (!ReadNumber(cmd, "x", x, error) || !ReadNumber(cmd, "z", z, error)) {
+                return Fail(error);
+            }
             return AutomationState::WalkTo(*this, _world, {static_cast<float>(x), static_cast<float>(z)}, timeout,
-                                           _impl->stick);
+                                           static_cast<float>(distance), _impl->stick);
         }
         if (name == "tap" || name == "press") {
             std::string path;
             if (!ReadString(cmd, "path", path, error)) return Fail(error);
+            const Json* optional = Arg(cmd, "optional");
+            if (optional && !optional->is_boolean()) return Fail("\"optional\" must be true or false");
             SceneObject* target = ResolveTarget(path, error);
+            // An optional tap of something that is not there (a screen that did not open) is no failure.
+            bool skip = optional && optional->get<bool>() && name == "tap";
+            if (skip && (!target || !target->ActiveInHierarchy()))
+                return Json{{"ok", true}, {"tapped", false}, {"reason", target ? "\"" + path + "\" is hidden" : error}};
             if (!target) return Fail(error);
             double seconds = 0;
             if (name == "press" && !ReadNumber(cmd, "seconds", seconds, error)) return Fail(error);
@@ -415,6 +522,42 @@ Json Automation::Handle(const Json& cmd) {
             if (!ReadNumber(cmd, "width", w, error, false) || !ReadNumber(cmd, "height", h, error, false)) return Fail(error);
             if (w < 1 || h < 1 || w > 8192 || h > 8192) return Fail("\"width\" and \"height\" must be 1..8192");
             return AutomationState::Screenshot(_world, file, static_cast<int>(w), static_cast<int>(h));
+        }
+        if (name == "play") {
+            std::string task;
+            double timeout = 120;
+            if (!ReadString(cmd, "task", task, error) || !ReadNumber(cmd, "timeout", timeout, error, false))
+                return Fail(error);
+            if (timeout < 0 || timeout > 100000) return Fail("\"timeout\" must be 0..100000");
+            if (!_impl->bot) _impl->bot = std::make_unique<Autoplay>(_world, *this, _impl->nullOut);
+            return _impl->bot->Task(task, timeout);
+        }
+        if (name == "expect") {
+            if (const Json* state = Arg(cmd, "state")) {
+                if (!state->is_object()) return Fail("\"state\" must be an object of expected values");
+                std::string why;
+                if (!Matches(*state, AutomationState::Read(_world), "state", why)) return Fail(why);
+                return Ok();
+            }
+            if (Arg(cmd, "log")) {
+                std::string text;
+                double since = 0;
+                if (!ReadString(cmd, "log", text, error) || !ReadNumber(cmd, "since", since, error, false)) return Fail(error);
+                for (auto& l : _impl->sink->lines)
+                    if (static_cast<double>(l.frame) >= since && l.text.find(text) != std::string::npos) return Ok();
+                return Fail("no log line since frame " + std::to_string(static_cast<uint64_t>(since)) + " contains \"" + text + "\"");
+            }
+            if (Arg(cmd, "text")) {
+                std::string path, text;
+                if (!ReadString(cmd, "path", path, error) || !ReadString(cmd, "text", text, error)) return Fail(error);
+                SceneObject* o = ResolveTarget(path, error);
+                if (!o) return Fail(error);
+                Json shown = AutomationState::TextOf(*o);
+                if (!shown.value("ok", false)) return shown;
+                if (shown["text"] != text) return Fail(path + " shows " + shown["text"].dump() + ", not " + Json(text).dump());
+                return Ok();
+            }
+            return Fail("expect needs \"state\", \"log\" or \"path\" with \"text\"");
         }
         if (name == "quit") {
             _world.Quit();

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include <glm/vec2.hpp>
 #include <nlohmann/json.hpp>
 
 #include "platform/World.h"
@@ -42,6 +43,10 @@ public:
     platform::SceneObject* ResolveTarget(const std::string& path, std::string& error) const;
 
     void Step(int frames);
+    // Lets go of the stick that "joystick" holds (it stays released until the next "joystick").
+    void ReleaseStick();
+    // Where "joystick" holds the stick now.
+    glm::vec2 Stick() const;
 
 private:
     struct Impl;

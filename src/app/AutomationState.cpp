@@ -1,6 +1,7 @@
 #include "app/AutomationState.h"
 
 #include "app/Automation.h"
+#include "app/Navigation.h"
 
 #include <cmath>
 
@@ -13,12 +14,18 @@
 #include "economy/Inventory.h"
 #include "enemies/Enemy.h"
 #include "equipment/PlayersWeaponManager.h"
+#include "items/BaseItem.h"
 #include "items/BaseItemData.h"
+#include "items/LootContainer.h"
+#include "dungeons/Portal.h"
 #include "platform/Reflection.h"
 #include "platform/Settings.h"
+#include "tutorial/TutorManager.h"
 #include "ui/Popup.h"
 #include "ui/UiManager.h"
 #include "platform/Camera.h"
+#include "platform/Collider.h"
+#include "platform/Physics.h"
 #include "platform/Ui.h"
 
 namespace lootvale::app {
@@ -119,12 +126,19 @@ Json AutomationState::Read(platform::World& world) {
     for (auto& e : world.FindAll<core::enemies::Enemy>())
         if (auto v = e->GetComponent<core::character::Vitality>(); v && v->IsAlive()) ++alive;
     s["enemiesAlive"] = alive;
+    int containers = 0, items = 0;
+    for (auto& c : world.FindAll<core::containers::LootContainer>())
+        if (c && !c->WasDisabled()) ++containers;
+    for (auto& i : world.FindAll<core::items::BaseItem>())
+        if (i && i->Collectable()) ++items;
+    s["containersLeft"] = containers;
+    s["itemsOnGround"] = items;
+    s["portal"] = static_cast<bool>(world.FindFirst<core::dungeons::Portal>());
 
     Json tutor{{"done", settings.GetInt("Tutor", 0) == 1}};
-    if (const auto* type = platform::TypeRegistry::Find("TutorManager")) {
-        for (auto& c : world.FindAll<platform::Component>())
-            if (&c->Type() == type) tutor["stage"] = FieldOf(*c, "_currentStage");
-    }
+    // Only a manager of the loaded village speaks for the tutorial; the class-wide one outlives it.
+    if (auto tm = core::tutor::TutorManager::Instance; tm && !tm->Object().PendingDestroy() && tm->Object().ActiveInHierarchy())
+        tutor["stage"] = platform::FieldCodec<core::tutor::Stages>::Write(tm->Stage());
     s["tutor"] = tutor;
 
     Json buildings = Json::array();
@@ -167,7 +181,19 @@ void AutomationState::BeforeFrame(platform::World& world, glm::vec2 stick) {
     if (!joystick) return;
     platform::Widget& area = joystick->GetWidget();
     float range = joystick->HandleRange() * area.CanvasScale();
+    if (finger.down && !joystick->Dragging()) {
+        // The stick let go of this press (a popup released it) or never took it: a person lifts
+        // the finger and puts it down again, which is also what unlocks the stick after a popup.
+        // Not while a popup is open, where the finger would land on the popup instead.
+        auto ui = core::ui::UiManager::Instance;
+        if (!ui || !ui->PopupIsOpened()) {
+            input.SetPointer(false, finger.origin);
+            finger.down = false;
+        }
+        return;
+    }
     if (!finger.down) {
+        if (auto ui = core::ui::UiManager::Instance; ui && ui->PopupIsOpened()) return;
         // Down first, on the lower middle of the stick's area; the drag starts next frame.
         platform::UiRect r = area.ScreenRect();
         finger.origin = {r.Center().x, r.min.y + r.size.y * 0.3f};
@@ -178,43 +204,46 @@ void AutomationState::BeforeFrame(platform::World& world, glm::vec2 stick) {
     input.SetPointer(true, finger.origin + stick * range);
 }
 
+bool AutomationState::LiftStickFinger(platform::World& world) {
+    StickFinger& finger = Finger();
+    if (!finger.down) return false;
+    world.GetInput().SetPointer(false, finger.origin);
+    finger.down = false;
+    return true;
+}
+
 Json AutomationState::WalkTo(Automation& automation, platform::World& world, glm::vec2 xz, double timeout,
-                             glm::vec2& stick) {
+                             float distance, glm::vec2& stick) {
     int frames = static_cast<int>(std::ceil(timeout * 60.0 - 1e-4));
-    glm::vec2 last{1e9f, 1e9f};
-    int stuck = 0;
-    float detour = 0;
-    for (int i = 0; i <= frames; ++i) {
-        auto hero = world.FindFirst<core::player::Player>();
-        if (!hero) break;
+    PathFollower follower;
+    follower.SetGoal(xz, distance);
+    auto ui = core::ui::UiManager::Instance;
+    bool openAtStart = ui && ui->PopupIsOpened();
+    for (int i = 0; i <= frames && !world.HasQuit(); ++i) {
+        auto hero = core::player::Player::Instance;
+        if (!hero || hero->Object().PendingDestroy()) break;
         glm::vec3 p = hero->GetTransform().Position();
-        glm::vec2 here{p.x, p.z};
-        glm::vec2 to = xz - here;
-        if (glm::length(to) <= 0.5f) {
+        if (ui && ui->PopupIsOpened() && !openAtStart) {
             stick = {0, 0};
             automation.Step(1);
-            return Json{{"ok", true}, {"frame", world.Clock().frameCount}, {"x", p.x}, {"z", p.z}};
+            auto popups = world.FindAll<core::ui::Popup>();
+            std::string popup = popups.empty() ? std::string() : popups.back()->TypeName();
+            return Json{{"ok", true}, {"arrived", false}, {"popup", popup}, {"frame", world.Clock().frameCount},
+                        {"x", p.x}, {"z", p.z}};
         }
-        // Around obstacles: when the hero stops making progress, steer at an angle for a while.
-        if (glm::length(here - last) < 0.005f) {
-            if (++stuck > 10) detour = detour == 0 ? 1.2f : -detour, stuck = 0;
-        } else if (stuck == 0 && detour != 0) {
-            detour *= 0.98f;
-            if (std::abs(detour) < 0.05f) detour = 0;
-        } else {
-            stuck = 0;
+        stick = follower.Next(world, {p.x, p.z});
+        if (follower.Arrived()) {
+            stick = {0, 0};
+            automation.Step(1);
+            return Json{{"ok", true}, {"arrived", true}, {"frame", world.Clock().frameCount}, {"x", p.x}, {"z", p.z}};
         }
-        last = here;
-        glm::vec2 dir = glm::normalize(to);
-        float c = std::cos(detour), s = std::sin(detour);
-        dir = {dir.x * c - dir.y * s, dir.x * s + dir.y * c};
-        // The hero's input maps the stick straight onto the ground: x to x, up to +z.
-        stick = dir;
+        if (follower.Stalled()) break;
         automation.Step(1);
     }
     stick = {0, 0};
     automation.Step(1);
-    return Json{{"ok", false}, {"error", "walk_to timed out"}, {"frame", world.Clock().frameCount}};
+    std::string why = follower.Unreachable() ? "walk_to: no way to that point" : "walk_to timed out";
+    return Json{{"ok", false}, {"error", why}, {"frame", world.Clock().frameCount}};
 }
 
 Json AutomationState::Press(Automation& automation, platform::World& world, platform::SceneObject& target,
@@ -233,10 +262,37 @@ Json AutomationState::Press(Automation& automation, platform::World& world, plat
         if (!target.ActiveInHierarchy()) return Json{{"ok", false}, {"error", "\"" + target.Path() + "\" is inactive"}};
         auto camera = platform::Camera::Main(world);
         if (!camera) return Json{{"ok", false}, {"error", "no main camera to press through"}};
-        glm::vec3 screen = camera->WorldToScreenPoint(target.GetTransform().Position());
+        // Aim at the middle of the object's own collider: its transform may sit on the floor.
+        glm::vec3 aim = target.GetTransform().Position();
+        for (auto& c : target.GetComponents<platform::Collider>())
+            if (c && c->InCollisionWorld() && !c->IsCharacterBody()) {
+                aim = c->WorldBounds().Center();
+                break;
+            }
+        glm::vec3 screen = camera->WorldToScreenPoint(aim);
         if (screen.z <= 0) return Json{{"ok", false}, {"error", "\"" + target.Path() + "\" is behind the camera"}};
         pixel = {screen.x, screen.y};
+        if (pixel.x < 0 || pixel.y < 0 || pixel.x > input.ScreenWidth() || pixel.y > input.ScreenHeight())
+            return Json{{"ok", false}, {"error", "\"" + target.Path() + "\" is off screen"}};
+        if (auto widget = world.Service<platform::UiEvents>().Hit(pixel))
+            return Json{{"ok", false},
+                        {"error", "\"" + target.Path() + "\" is covered by \"" + widget->Object().Path() + "\""}};
+        // A press that starts on the stick's area steers instead of reaching the world.
+        for (auto& stick : world.FindAll<platform::Joystick>())
+            if (stick && stick->IsActiveAndEnabled() && stick->GetWidget().Shown() && stick->GetWidget().Contains(pixel))
+                return Json{{"ok", false},
+                            {"error", "\"" + target.Path() + "\" is covered by the stick's area \"" + stick->Object().Path() + "\""}};
+        platform::Ray ray = camera->ScreenPointToRay(pixel);
+        auto hit = platform::Physics::Raycast(world, ray.origin, ray.direction, 1000.0f, platform::kAllLayers,
+                                              platform::QueryTriggers::Include);
+        if (!hit || !hit->collider || !IsUnder(&hit->collider->Object(), target))
+            return Json{{"ok", false},
+                        {"error", "\"" + target.Path() + "\" is covered" +
+                                      (hit && hit->collider ? " by \"" + hit->collider->Object().Path() + "\"" : "")}};
     }
+    // One finger: a finger on the stick comes off first, and the stick stays released.
+    automation.ReleaseStick();
+    if (LiftStickFinger(world)) automation.Step(1);
     input.SetPointer(true, pixel);
     int frames = seconds < 0 ? 1 : std::max(1, static_cast<int>(std::ceil(seconds * 60.0 - 1e-4)));
     automation.Step(frames);

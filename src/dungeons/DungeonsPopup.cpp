@@ -2,6 +2,7 @@
 
 #include "dungeons/DungeonManager.h"
 #include "dungeons/PopupWallet.h"
+#include "tutorial/TutorManager.h"
 #include "platform/Button.h"
 #include "platform/Text.h"
 #include "ui/UiManager.h"
@@ -11,6 +12,8 @@ namespace lootvale::core::ui {
 using dungeons::DungeonManager;
 
 void DungeonsPopup::OnEnable() {
+    // Seeing the dungeon list is the tutorial's end, even if the list is closed at once.
+    if (auto* tutor = core::tutor::TutorManager::Instance.Get()) tutor->DoneTutor();
     const DungeonManager* manager = DungeonManager::Instance.Get();
     if (manager) {
         if (auto* t = _enterText.Get()) t->SetText("GO TO " + manager->CurrentDungeonName().value_or(""));

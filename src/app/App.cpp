@@ -1,7 +1,12 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <signal.h>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -49,6 +54,34 @@ bool ParseSize(const std::string& text, int& width, int& height) {
     height = h;
     return true;
 }
+// Answers automation commands from standard input. Polls rather than blocks, so a termination
+// signal ends the run through the normal quit step even while no command arrives.
+int RunStandardInput(Automation& driver, platform::World& world) {
+    std::string buffer;
+    char chunk[4096];
+    bool open = true;
+    while (open && !g_stop && !driver.QuitRequested()) {
+        pollfd fd{0, POLLIN, 0};
+        int ready = ::poll(&fd, 1, 100);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) break;
+        if (ready == 0) continue;
+        ssize_t n = ::read(0, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) open = false;
+        if (n > 0) buffer.append(chunk, static_cast<size_t>(n));
+        size_t end;
+        while (!driver.QuitRequested() && ((end = buffer.find('\n')) != std::string::npos || (!open && !buffer.empty()))) {
+            std::string line = end == std::string::npos ? buffer : buffer.substr(0, end);
+            buffer.erase(0, end == std::string::npos ? buffer.size() : end + 1);
+            if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+            std::cout << driver.Handle(line).dump() << "\n" << std::flush;
+        }
+    }
+    world.Quit();
+    return 0;
+}
+
 }  // namespace
 
 int Main(int argc, char** argv) {
@@ -132,8 +165,13 @@ int Main(int argc, char** argv) {
         std::cerr << "lootvale: no display found; running headless (add --headless to say so)\n";
         windowed = false;
     }
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
+    // Without SA_RESTART, so a blocked read of automation input returns and the quit step runs.
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
 
     game::RegisterGameTypes();
     platform::WorldOptions options;
@@ -170,7 +208,7 @@ int Main(int argc, char** argv) {
         }
         if (automation || !script.empty()) {
             Automation driver(world);
-            return script.empty() ? driver.Run(std::cin, std::cout) : driver.RunScript(script, std::cout);
+            return script.empty() ? RunStandardInput(driver, world) : driver.RunScript(script, std::cout);
         }
         const float step = 1.0f / 60.0f;
         for (int f = 0; (frames < 0 || f < frames) && !g_stop && !world.QuitRequested(); ++f) {

@@ -31,6 +31,8 @@ void TutorManager::Initialize() {
             if (enemies::Enemy* e = enemy.Get()) GetWorld().Destroy(e->Object());
     } else {
         EnableTutor();
+        // Only now: stage 1 hides the house's buy popup, and a marker sitting on it must not end
+        // stage 2 before it has begun.
         if (!_listening) {
             TutorMarker::Stage2Done.Add(this, &TutorManager::TutorMarker_OnStage2Done);
             _listening = true;

@@ -55,7 +55,10 @@ std::string Goblin(const std::string& name, float x) {
     return EnemyObject(EnemySpec{.name = name, .position = {x, 0, 6}, .sight = -1, .active = false});
 }
 
-std::string Village() {
+// `markerOnHouse`: the marker sits on the house's buy popup, as in the game's village, instead of
+// an object of its own.
+std::string Village(bool markerOnHouse = false) {
+    const std::string marker = markerOnHouse ? R"(, {"type": "TutorMarker"})" : "";
     return SceneOf({
         DungeonUiObject(),
         HeroObject("Hero", "", "", R"(, {"type": "Economy"})"),
@@ -63,7 +66,7 @@ std::string Village() {
         DroppedItemsParentSpec(),
         R"({"name": "TutorialEnemies", "children": [)" + Goblin("Goblin1", -2) + ", " + Goblin("Goblin2", 2) + "]}",
         R"({"name": "BuyPopups", "children": [
-            {"name": "House", "position": [6, 0, 10], "components": [{"type": "PointerTarget"}]},
+            {"name": "House", "position": [6, 0, 10], "components": [{"type": "PointerTarget"})" + marker + R"(]},
             {"name": "Shop"}, {"name": "Smithy"}]})",
         // Mixed on purpose: every stage sets all four.
         R"({"name": "Hints", "children": [{"name": "H0", "active": false}, {"name": "H1"},
@@ -72,7 +75,7 @@ std::string Village() {
         R"({"name": "SmithSite", "position": [8, 0, -3],
             "components": [{"type": "PointerTarget"}, {"type": "Builder", "_name": "Smithy", "_cost": 10}]})",
         R"({"name": "Arrow", "components": [{"type": "Pointer"}], "children": [{"name": "Picture", "active": false}]})",
-        R"({"name": "Marker", "components": [{"type": "TutorMarker"}]})",
+        markerOnHouse ? R"({"name": "Marker"})" : R"({"name": "Marker", "components": [{"type": "TutorMarker"}]})",
         R"({"name": "Tutorial", "components": [{"type": "TutorManager",
             "_tutorEnemies": ["/TutorialEnemies/Goblin1", "/TutorialEnemies/Goblin2"],
             "_buyPopups": ["/BuyPopups/House", "/BuyPopups/Shop", "/BuyPopups/Smithy"],
@@ -85,12 +88,12 @@ std::string Village() {
 // The village at its first frame's doorstep: the start's settings stored, the scene loaded
 // (creation steps only).
 struct TutorVillage {
-    explicit TutorVillage(const Start& start = {}) {
+    explicit TutorVillage(const Start& start = {}, bool markerOnHouse = false) {
         auto& settings = w->GetSettings();
         if (start.tutorDone) settings.SetInt("Tutor", 1);
         settings.SetInt("CurrentDungeon", start.currentDungeon);
         if (start.smithyBuilt) settings.SetInt("Smithy", 1);
-        w.LoadJson(Village());
+        w.LoadJson(Village(markerOnHouse));
     }
     TutorManager& Tutor() { return *w.Find("Tutorial").GetComponent<TutorManager>(); }
     bool Active(const char* path) { return w.Find(path).ActiveSelf(); }
@@ -193,6 +196,24 @@ TEST(TutorManagerTest, AMarkerDisabledInStageOneJumpsToStageThreeWhicheverWayItG
         v.w.Step();
         EXPECT_EQ(v.Tutor().Stage(), Stages::Stage3);
     }
+}
+
+// Stage 1 hides the house's buy popup before it listens for the marker, so a marker on that popup
+// ends stage 2 only when the house is built (the builder hides the popup), never at the start.
+TEST(TutorManagerTest, AMarkerOnTheHousesBuyPopupEndsStageTwoOnlyWhenTheHouseIsBuilt) {
+    TutorVillage v({}, true);
+    v.w.Step(3);
+    EXPECT_EQ(v.Tutor().Stage(), Stages::Stage1);
+    EXPECT_EQ(v.Hints(), (Shown{true, false, false, false}));
+    EXPECT_STREQ(v.ArrowOn(), "none");
+    v.KillAll();
+    v.w.Step();
+    ASSERT_EQ(v.Tutor().Stage(), Stages::Stage2);
+    ASSERT_TRUE(v.Active("BuyPopups/House"));
+    v.w.Find("BuyPopups/House").SetActive(false);
+    v.w.Step();
+    EXPECT_EQ(v.Tutor().Stage(), Stages::Stage3);
+    EXPECT_STREQ(v.ArrowOn(), "Cave");
 }
 
 TEST(TutorManagerTest, TheThirdDungeonUnlockedWithTheSmithyNotBuiltLeadsToTheSmithy) {

@@ -38,6 +38,8 @@ TestWorldOptions Shipped(std::filesystem::path dataDir = {}) {
 }
 
 std::vector<std::shared_ptr<BaseItemData>> Items() {
+    // Each test may run in a process of its own: the asset types must be registered here.
+    game::RegisterGameTypes();
     platform::Content content(LOOTVALE_SOURCE_CONTENT);
     return content.LoadAll<BaseItemData>("Items/Base/");
 }

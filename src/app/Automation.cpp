@@ -280,7 +280,7 @@ SceneObject* Automation::ResolveTarget(const std::string& path, std::string& err
     auto dot = path.rfind('.');
     auto slash = path.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot + 1 >= path.size() ||
-        path[dot + 1] != '_' && !std::isalpha(static_cast<unsigned char>(path[dot + 1])))
+        (path[dot + 1] != '_' && !std::isalpha(static_cast<unsigned char>(path[dot + 1]))))
         return Resolve(path, error);
     std::string objectPath = path.substr(0, dot), field = path.substr(dot + 1);
     // Fields chain: "@UiManager._tutorPopup._closeButton".

@@ -2,6 +2,22 @@
 // The automation interface: one JSON command per line in, exactly one JSON answer per line out.
 // It drives the game through its real input path and reads its real state; frames advance only
 // when a command asks, with a fixed step of 1/60 s. It reads only the stream it is given.
+//
+// Beyond the basic commands (state, step, wait, wait_for, joystick, key, tap, press, find, list,
+// get, set, text, clickable, logs, load_scene, screenshot, quit):
+//   walk_to  {"x","z"} or {"path"} (to the middle of the object's trigger or collider), optional
+//            "distance" (0.5) and "timeout" (30); plans a way around solid colliders and steers the
+//            stick along it. A popup opening on the way ends the walk: {"arrived":false,"popup":T}.
+//   key      a key name ("a", "1", "space") or a builder's name ("Home": its development key);
+//            down one frame, up the next, so two keys in a row are two presses.
+//   tap      "optional": true answers {"ok":true,"tapped":false} when the target is missing or
+//            hidden (a screen that may or may not be open).
+//   play     {"task": "fight"|"break"|"collect"|"clear", "timeout"}: the autoplay bot's skills, for
+//            scripts: kill every enemy, break every container, pick up every item, or all three.
+//   expect   {"state": {...}}: the state report holds these values (objects by key, arrays as
+//            sets); {"log": TEXT, "since": FRAME}: a log line contains TEXT; {"path", "text"}: a
+//            label shows exactly TEXT. A miss answers ok:false naming it, so a script stops there.
+// Paths may chain reference fields: "@UiManager._tutorPopup._closeButton".
 
 #include <functional>
 #include <istream>

@@ -293,7 +293,8 @@ struct Autoplay::Impl {
         std::vector<Target> enemies = (skills & kFight) ? Enemies() : std::vector<Target>{};
         std::vector<Target> containers = (skills & kBreak) ? Containers() : std::vector<Target>{};
         std::vector<Target> items = (skills & kCollect) ? Items() : std::vector<Target>{};
-        if (!items.empty()) lastItemSeenAt = Now();
+        for (auto& i : items)
+            if (!Ignored(i.object.Get())) lastItemSeenAt = Now();
 
         auto v = hero->Vitality();
         bool hurt = v && v->Health() <= std::max(2, v->MaximumHealth() / 3);
@@ -317,9 +318,11 @@ struct Autoplay::Impl {
         consider(containers);
         consider(items);
         UpdateAvoid(nullptr);
+        onlyIgnoredLeft = false;
         if (!best) {
             // Only ignored targets are left: wait for them to come back into play.
             if (enemies.empty() && containers.empty() && items.empty()) return false;
+            onlyIgnoredLeft = true;
             Idle(10);
             return true;
         }
@@ -379,6 +382,7 @@ struct Autoplay::Impl {
         retreatCooldownUntil = Now() + 1.0;
         return false;
     }
+    bool onlyIgnoredLeft = false;  // the last ClearStep found nothing it could reach or hit
     int retreatFrames = 0;
     double retreatCooldownUntil = 0;
     int retreats = 0;
@@ -654,7 +658,6 @@ struct Autoplay::Impl {
     }
 
     void VillageTick() {
-        caveAttemptSince = caveAttemptSince;  // kept across ticks
         if (!TutorialDone()) {
             std::vector<Target> enemies = Enemies();
             if (!enemies.empty()) {
@@ -745,11 +748,13 @@ struct Autoplay::Impl {
         if (enemiesLeft || containersLeft) {
             waitingForChestSince = -1;
             ClearStep(kAll);
-            return;
+            // Enemies must all die for the exit; a container nobody can reach may stay.
+            if (!onlyIgnoredLeft || enemiesLeft) return;
+            Warn("a container of " + DungeonLabel() + " cannot be reached or hit; leaving it");
         }
         auto portal = world.FindFirst<core::dungeons::Portal>();
         if (!portal) {
-            if (ClearStep(kCollect)) return;
+            if (ClearStep(kCollect) && !onlyIgnoredLeft) return;
             if (waitingForChestSince < 0) waitingForChestSince = Now();
             if (Now() - waitingForChestSince > 25) {
                 Fail(DungeonLabel() + " is cleared but no exit portal appeared within 25 s");
@@ -764,7 +769,7 @@ struct Autoplay::Impl {
             Milestone("exit portal open");
         }
         // The chest's loot first: wait for it to land and pick it all up.
-        if (ClearStep(kCollect)) return;
+        if (ClearStep(kCollect) && !onlyIgnoredLeft) return;
         if (Now() - portalSeenAt < 2.0 || Now() - lastItemSeenAt < 1.5) {
             Idle(10);
             return;
@@ -835,6 +840,10 @@ struct Autoplay::Impl {
     }
 
     void Tick() {
+        if (world.ContentFailed()) {
+            Fail("a scene failed to load (bad content; the log names the file and field)");
+            return;
+        }
         if (world.SceneSwitchPending()) {
             Frames(1);
             return;
@@ -879,6 +888,7 @@ struct Autoplay::Impl {
         Json summary{{"result", reached ? std::string("goal reached") : failure.empty() ? "stopped" : failure},
                      {"goal", GoalName(goal)},
                      {"dungeonsCleared", dungeonsCleared},
+                     {"chainPosition", chainCleared},
                      {"coins", Coins()},
                      {"diamonds", Diamonds()},
                      {"deaths", deaths},
@@ -886,6 +896,7 @@ struct Autoplay::Impl {
                      {"simSeconds", Now()},
                      {"frames", Frame()}};
         out << summary.dump() << "\n" << std::flush;
+        if (!reached) platform::Log::Error("autoplay: " + summary["result"].get<std::string>());
         return reached ? 0 : 1;
     }
 };
@@ -999,8 +1010,6 @@ Autoplay::Impl::Plan Autoplay::Impl::NextErrand() {
             plan.what = "build " + b->Name();
             return plan;
         }
-    auto is = [](auto* typed) { return typed != nullptr; };
-    (void)is;
     int level = hero->Vitality()->LevelHealth();
     int bagSize = hero->Inventory()->MaxSize();
     bool bagFull = static_cast<int>(hero->Inventory()->Items().size()) >= bagSize;
@@ -1117,7 +1126,6 @@ int Autoplay::Impl::TapWhileClickable(const std::string& path, int times) {
 bool Autoplay::Impl::Errand(core::ui::Popup& popup) {
     std::string kind = popup.TypeName();
     std::string base = popup.Object().Path();
-    Plan plan = currentErrand;
     currentErrand = Plan{};
     if (kind == "TrainingPopup") {
         auto* hero = Hero();
@@ -1201,7 +1209,6 @@ bool Autoplay::Impl::Errand(core::ui::Popup& popup) {
         ClosePopup(popup);
         return true;
     }
-    (void)plan;
     return false;
 }
 
@@ -1239,6 +1246,15 @@ Json Autoplay::Task(const std::string& task, double timeoutSeconds) {
         if (!b.ClearStep(skills)) {
             b.Idle(1);
             return Json{{"ok", true}, {"frame", b.Frame()}};
+        }
+        if (b.onlyIgnoredLeft) {
+            // What is left cannot be reached or hit (an item dropped into a wall): done with a
+            // count, and the script's own checks say whether that matters.
+            b.Hold({0, 0});
+            size_t left = ((skills & Impl::kFight) ? b.Enemies().size() : 0) +
+                          ((skills & Impl::kBreak) ? b.Containers().size() : 0) +
+                          ((skills & Impl::kCollect) ? b.Items().size() : 0);
+            return Json{{"ok", true}, {"frame", b.Frame()}, {"unreachable", left}};
         }
     }
     b.Hold({0, 0});

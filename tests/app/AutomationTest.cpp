@@ -107,6 +107,57 @@ TEST_F(AutomationTest, LogsSinceAFrame) {
     EXPECT_EQ(lines[0]["level"], "log");
 }
 
+struct Expectation {
+    const char* line;
+    const char* error;  // empty: it holds
+};
+
+class AutomationExpect : public AutomationTest, public ::testing::WithParamInterface<Expectation> {};
+
+// "expect" holds when the state contains what it names; a miss says where and what was found.
+TEST_P(AutomationExpect, HoldsOrNamesTheFirstMiss) {
+    platform::Log::Info("the door opens");
+    Json answer = Send(GetParam().line);
+    std::string error = GetParam().error;
+    EXPECT_EQ(answer["ok"].get<bool>(), error.empty()) << answer.dump();
+    if (!error.empty()) EXPECT_EQ(answer.value("error", ""), error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutomationExpect,
+    ::testing::Values(
+        Expectation{R"({"cmd": "expect", "state": {"scene": "Test", "frame": 0, "player": null}})", ""},
+        Expectation{R"({"cmd": "expect", "state": {"frame": 0.0}})", ""},
+        Expectation{R"({"cmd": "expect", "state": {"scene": "Village"}})", "state.scene: expected \"Village\", got \"Test\""},
+        Expectation{R"({"cmd": "expect", "state": {"tutor": {"done": true}}})", "state.tutor.done: expected true, got false"},
+        Expectation{R"({"cmd": "expect", "state": {"nothing": 1}})", "state.nothing: missing"},
+        Expectation{R"({"cmd": "expect", "state": {"buildings": [{"name": "Home"}]}})",
+                    "state.buildings: no element matches {\"name\":\"Home\"} in []"},
+        Expectation{R"({"cmd": "expect", "log": "door opens"})", ""},
+        Expectation{R"({"cmd": "expect", "log": "door opens", "since": 5})", "no log line since frame 5 contains \"door opens\""},
+        Expectation{R"({"cmd": "expect", "state": 3})", "\"state\" must be an object of expected values"},
+        Expectation{R"({"cmd": "expect"})", "expect needs \"state\", \"log\" or \"path\" with \"text\""}));
+
+TEST_F(AutomationTest, OptionalTapOfAMissingOrHiddenTargetIsNoFailure) {
+    Json hidden = Send(R"({"cmd": "tap", "path": "UI/Hidden", "optional": true})");
+    EXPECT_TRUE(hidden["ok"].get<bool>());
+    EXPECT_FALSE(hidden["tapped"].get<bool>());
+    EXPECT_TRUE(Send(R"({"cmd": "tap", "path": "@Nothing._closeButton", "optional": true})")["ok"].get<bool>());
+    // Without the flag the same taps fail, and no frame passes either way.
+    EXPECT_FALSE(Send(R"({"cmd": "tap", "path": "@Nothing._closeButton"})")["ok"].get<bool>());
+    EXPECT_EQ(w->Clock().frameCount, 0u);
+}
+
+TEST_F(AutomationTest, ReferenceFieldsChain) {
+    // Shop's _openButton is Shop/Buttons/Open; give that object a Panel whose field points back.
+    auto& open = w.Find("UI/Shop/Buttons/Open");
+    auto& panel = open.AddComponent<Panel>();
+    panel._openButton = platform::Ref<platform::SceneObject>(&w.Find("UI/Other"));
+    std::string error;
+    EXPECT_EQ(automation.ResolveTarget("UI/Shop._openButton._openButton", error), &w.Find("UI/Other")) << error;
+    EXPECT_EQ(automation.ResolveTarget("UI/Shop._openButton._nope", error), nullptr);
+}
+
 TEST_F(AutomationTest, EndOfInputQuitsAndAnswersOneLinePerCommand) {
     std::istringstream in("{\"cmd\":\"step\"}\n\n{\"cmd\":\"nope\"}\n{\"cmd\":\"state\"}\n");
     std::ostringstream out;

@@ -1,6 +1,7 @@
 #include "app/AutomationState.h"
 
 #include "app/Automation.h"
+#include "showcase/ScreenshotHandler.h"
 #include "app/Navigation.h"
 
 #include <cmath>
@@ -314,8 +315,11 @@ Json AutomationState::ClickableOf(platform::SceneObject& object) {
     return Json{{"ok", true}, {"clickable", button->CanClick()}};
 }
 
-Json AutomationState::Screenshot(platform::World&, const std::string&, int, int) {
-    return Json{{"ok", false}, {"error", "screenshots need the renderer"}};
+Json AutomationState::Screenshot(platform::World& world, const std::string& file, int width, int height) {
+    std::string error;
+    if (!SaveMainCameraPicture(world, file, width, height, error))
+        return Json{{"ok", false}, {"error", "screenshot: " + error}};
+    return Json{{"ok", true}, {"file", file}, {"width", width}, {"height", height}};
 }
 
 }  // namespace lootvale::app

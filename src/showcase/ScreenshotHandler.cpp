@@ -80,6 +80,16 @@ platform::render::Bitmap DrawMainCamera(platform::World& world, int width, int h
 
 }  // namespace
 
+bool SaveMainCameraPicture(platform::World& world, const std::filesystem::path& file, int width, int height,
+                           std::string& error) {
+    platform::render::Bitmap picture = DrawMainCamera(world, width, height, error);
+    if (picture.width == 0) {
+        if (error.empty()) error = "nothing was drawn";
+        return false;
+    }
+    return platform::render::SavePng(file, picture, error);
+}
+
 void ScreenshotHandler::OnCreate() {
     instance = platform::Ref<ScreenshotHandler>(this);
     myCamera = GetComponent<platform::Camera>();

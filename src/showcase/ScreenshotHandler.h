@@ -8,6 +8,7 @@
 // offscreen context is made for the picture and closed again. When no context can be made the
 // error says why, and nothing is written.
 
+#include <filesystem>
 #include <string>
 
 #include "platform/Component.h"
@@ -18,9 +19,15 @@ void RegisterShowcaseTypes();
 }
 namespace lootvale::platform {
 class Camera;
+class World;
 }
 
 namespace lootvale {
+
+// Draws the main camera into a width×height PNG at `file` (offscreen when no window is up).
+// False with `error` set when there is no GL context, no camera or the file cannot be written.
+bool SaveMainCameraPicture(platform::World& world, const std::filesystem::path& file, int width, int height,
+                           std::string& error);
 
 class ScreenshotHandler : public platform::Component {
 public:

@@ -10,6 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
 #include "AllocCounter.h"
 #include "BenchGoals.h"
 #include "platform/CharacterBody.h"
@@ -128,9 +131,159 @@ private:
     std::vector<double> _samples;
 };
 
+// A dungeon room as the game builds one: walls round a 24 x 24 floor and a few inside, rocks,
+// breakable containers (a solid box and a standing trigger zone each), the hero with its two
+// trigger areas and a handful of enemies with one each, all walking about.
+class Room {
+public:
+    Room() : _world(std::make_unique<World>(WorldOptions{})) {
+        World& world = *_world;
+        auto box = [&](glm::vec3 p, glm::vec3 size) {
+            SceneObject& o = world.CreateObject("Wall");
+            o.GetTransform().SetPosition(p);
+            o.AddComponent<BoxCollider>().SetSize(size);
+        };
+        auto sphere = [&](SceneObject& o, float radius) {
+            auto& c = o.AddComponent<SphereCollider>();
+            c.SetRadius(radius);
+            c.SetTrigger(true);
+        };
+        box({12, 1, 0}, {24, 2, 0.5f});
+        box({12, 1, 24}, {24, 2, 0.5f});
+        box({0, 1, 12}, {0.5f, 2, 24});
+        box({24, 1, 12}, {0.5f, 2, 24});
+        box({8, 1, 8}, {6, 2, 0.5f});
+        box({16, 1, 16}, {0.5f, 2, 6});
+        box({6, 1, 18}, {4, 2, 0.5f});
+        for (glm::vec3 p : {glm::vec3(4, 0.5f, 4), glm::vec3(20, 0.5f, 5), glm::vec3(19, 0.5f, 20), glm::vec3(11, 0.5f, 13)})
+            box(p, {1.2f, 1, 1.2f});
+        for (glm::vec3 p : {glm::vec3(3, 0.5f, 12), glm::vec3(21, 0.5f, 12), glm::vec3(12, 0.5f, 3), glm::vec3(12, 0.5f, 21)}) {
+            SceneObject& crate = world.CreateObject("Crate");
+            crate.GetTransform().SetPosition(p);
+            crate.AddComponent<BoxCollider>().SetSize({1, 1, 1});
+            sphere(crate, 1.2f);
+        }
+        uint32_t seed = 99;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return (seed >> 8) / static_cast<float>(1u << 24);
+        };
+        for (int i = 0; i < 9; ++i) {
+            SceneObject& o = world.CreateObject(i == 0 ? "Hero" : "Enemy");
+            o.GetTransform().SetPosition({3 + next() * 18, 0, 3 + next() * 18});
+            o.AddComponent<CharacterBody>().SetCenter({0, 1, 0});
+            o.AddComponent<Wanderer>().phase = next() * 6.28f;
+            sphere(o, i == 0 ? 1.5f : 0.8f);
+            if (i == 0) sphere(o, 2.5f);
+        }
+        for (const auto& c : world.FindAll<Collider>())
+            if (Collider* collider = c.Get()) _colliders.push_back(collider);
+        world.Step(kWarmUpFrames, kStep);
+    }
+
+    void Frame() { _world->Step(kStep); }
+    World& Get() { return *_world; }
+    const std::vector<Collider*>& Colliders() const { return _colliders; }
+
+private:
+    static constexpr float kStep = 1.0f / 60.0f;
+    std::unique_ptr<World> _world;
+    std::vector<Collider*> _colliders;
+};
+
+// Runs the given sphere scans once, in its first per-frame step.
+class Scanner : public Component {
+public:
+    const std::vector<glm::vec3>* centers = nullptr;
+    float radius = 0;
+    double ms = 0;
+    uint64_t hits = 0;
+    void OnUpdate() override {
+        if (!centers || ms > 0) return;
+        std::vector<Ref<Collider>> found;
+        found.reserve(64);
+        const double start = ThreadCpuMs();
+        for (const glm::vec3& p : *centers) {
+            Physics::OverlapSphere(GetWorld(), p, radius, kAllLayers, found);
+            hits += found.size();
+        }
+        ms = ThreadCpuMs() - start;
+    }
+};
+
+// One detection scan as the game runs it (an enemy looking for the hero, radius 6.5), timed over
+// many calls against a plain loop over the same colliders' boxes, both in thread CPU time.
+struct ScanTiming {
+    double scanUs = 0;
+    double loopUs = 0;
+    uint64_t scanHits = 0, loopHits = 0;
+};
+
+ScanTiming TimeScans(Room& room) {
+    constexpr int kScans = 20'000;
+    constexpr float kRadius = 6.5f;
+    World& world = room.Get();
+    std::vector<glm::vec3> centers;
+    uint32_t seed = 7;
+    for (int i = 0; i < kScans; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float x = 2 + 20 * ((seed >> 8) / static_cast<float>(1u << 24));
+        seed = seed * 1664525u + 1013904223u;
+        const float z = 2 + 20 * ((seed >> 8) / static_cast<float>(1u << 24));
+        centers.push_back({x, 1, z});
+    }
+    ScanTiming t;
+    // The scans run inside a frame, from a component's per-frame step, as the game's detection does.
+    auto& scanner = world.CreateObject("Scanner").AddComponent<Scanner>();
+    scanner.centers = &centers;
+    scanner.radius = kRadius;
+    world.Step(1.0f / 60.0f);
+    t.scanUs = scanner.ms * 1e3 / kScans;
+    t.scanHits = scanner.hits;
+    // The baseline sees the same placements, read once up front (a loop over an array of boxes).
+    std::vector<Bounds> boxes;
+    for (Collider* c : room.Colliders()) boxes.push_back(c->WorldBounds());
+    std::vector<const Bounds*> near;
+    near.reserve(64);
+    const double start = ThreadCpuMs();
+    for (const glm::vec3& p : centers) {
+        near.clear();
+        for (const Bounds& b : boxes) {
+            const glm::vec3 d = p - glm::clamp(p, b.min, b.max);
+            if (glm::dot(d, d) <= kRadius * kRadius) near.push_back(&b);
+        }
+        t.loopHits += near.size();
+    }
+    t.loopUs = (ThreadCpuMs() - start) * 1e3 / kScans;
+    return t;
+}
+
 }  // namespace
 
 int main() {
+    {
+        Room room;
+        Physics& physics = room.Get().Service<Physics>();
+        physics.ResetStats();
+        for (int i = 0; i < 600; ++i) room.Frame();
+        const Physics::Stats& s = physics.GetStats();
+        const double movers = s.movers ? static_cast<double>(s.movers) : 1.0;
+        const double pairsPerMover = (s.triggerPairs + s.movePairs) / movers;
+        std::printf("dungeon room: %zu colliders, %.1f moving; per moving object and frame %.2f trigger pairs, "
+                    "%.2f move pairs; %llu pairs of standing colliders looked at\n",
+                    room.Colliders().size(), movers / std::max<uint64_t>(1, s.frames), s.triggerPairs / movers,
+                    s.movePairs / movers, static_cast<unsigned long long>(s.staticPairs));
+        const ScanTiming scan = TimeScans(room);
+        std::printf("dungeon room: detection scan %.3f us (%.2f hits), plain loop over every collider %.3f us "
+                    "(%.2f boxes near), ratio %.2fx\n",
+                    scan.scanUs, scan.scanHits / 20'000.0, scan.loopUs, scan.loopHits / 20'000.0,
+                    scan.loopUs > 0 ? scan.scanUs / scan.loopUs : 0.0);
+        std::printf("INFO physics_scan_vs_plain_loop %.2f\n", scan.loopUs > 0 ? scan.scanUs / scan.loopUs : 0.0);
+        lootvale::bench::ReportGoal("physics_room_pairs_per_mover", pairsPerMover, "pairs", "<=", 2);
+        lootvale::bench::ReportGoal("physics_room_static_pairs", static_cast<double>(s.staticPairs), "count", "==", 0);
+        lootvale::bench::ReportGoal("physics_room_scan_us", scan.scanUs, "us", "<=", 8);
+    }
+
     Field small(1'000);
     Field large(10'000);
     // Interleaved blocks, so both sizes see the same machine: a load spike hits both medians alike.

@@ -18,6 +18,15 @@ constexpr int kMaxSwitchesPerStep = 16;
 constexpr int64_t kMaxLoopsPerStep = 10000;
 constexpr uint32_t kNoControllerKey = 0;
 
+// Whether every axis the track drives has a single key, so its pose is the same at any time.
+bool ConstantTrack(const AnimationTrack& t) {
+    auto single = [](const Curve& c) { return c.keys.size() == 1; };
+    for (const Curve* axis : {&t.x, &t.y, &t.z}) {
+        if (!axis->Empty() ? !single(*axis) : !(t.all.Empty() || single(t.all))) return false;
+    }
+    return true;
+}
+
 std::string ParameterName(uint32_t hash, std::string_view name) {
     if (!name.empty()) return "\"" + std::string(name) + "\"";
     char buf[16];
@@ -265,15 +274,21 @@ Animator::EventOutcome Animator::FireEvents(const CompiledController& cc, double
 
 bool Animator::Dispatch(const std::string& method, const std::string& clip) {
     bool found = false;
-    // A fresh list: the methods may add components to the object.
-    for (auto& ref : Object().GetComponents<Component>()) {
-        Component* c = ref.Get();
+    // A snapshot: the methods may add components to the object. The list's storage is kept
+    // between events (an event raised from inside one of these methods starts a list of its own).
+    std::vector<Ref<Component>> receivers = std::move(_receivers);
+    receivers.clear();
+    for (auto& c : Object().Components())
+        if (!c->Destroyed()) receivers.push_back(Ref<Component>::FromRaw(c.get(), c->Handle()));
+    for (size_t i = 0; i < receivers.size(); ++i) {
+        Component* c = receivers[i].Get();
         if (!c) continue;
         const auto* call = c->Type().FindMethod(method);
         if (!call) continue;
         found = true;
         (*call)(*c);
     }
+    _receivers = std::move(receivers);
     if (!found)
         ReportOnce(NameHash("method:" + method),
                    "Animator on " + Object().Path() + ": no component has the method \"" + method +
@@ -313,6 +328,16 @@ void Animator::ApplyPose(const CompiledController& cc) {
         const AnimationTrack& track = clip.tracks[i];
         Transform* target = Bind(static_cast<size_t>(clipIndex), i, track);
         if (!target) continue;
+        Binding& binding = _bindings[clipIndex][i];
+        if (binding.constant < 0) binding.constant = ConstantTrack(track) ? 1 : 0;
+        if (binding.constant && binding.written) {
+            const bool holds = track.property == AnimationProperty::Rotation
+                                   ? target->LocalRotation() == binding.writtenRotation
+                               : track.property == AnimationProperty::Position
+                                   ? target->LocalPosition() == binding.writtenValue
+                                   : target->LocalScale() == binding.writtenValue;
+            if (holds) continue;
+        }
         auto drive = [&](glm::vec3 v) {
             const Curve* axes[3] = {&track.x, &track.y, &track.z};
             for (int a = 0; a < 3; ++a) {
@@ -326,19 +351,27 @@ void Animator::ApplyPose(const CompiledController& cc) {
         switch (track.property) {
             case AnimationProperty::Position:
                 target->SetLocalPosition(drive(target->LocalPosition()));
+                binding.writtenValue = target->LocalPosition();
                 break;
             case AnimationProperty::Scale:
                 target->SetLocalScale(drive(target->LocalScale()));
+                binding.writtenValue = target->LocalScale();
                 break;
             case AnimationProperty::Rotation:
                 // Undriven axes keep the rest pose: Euler angles read back from a quaternion drift.
-                target->SetLocalEulerAngles(drive(_bindings[clipIndex][i].restEuler));
+                target->SetLocalEulerAngles(drive(binding.restEuler));
+                binding.writtenRotation = target->LocalRotation();
                 break;
         }
+        binding.written = true;
     }
 }
 
-void Animator::OnEnable() { GetWorld().Service<AnimationSystem>().Register(*this); }
+void Animator::OnEnable() {
+    GetWorld().Service<AnimationSystem>().Register(*this);
+    // Room for the event receivers now, so the first event of a pooled object allocates nothing.
+    if (_receivers.capacity() == 0) _receivers.reserve(Object().Components().size() + 4);
+}
 
 void Animator::OnDisable() {
     if (auto* system = GetWorld().FindService<AnimationSystem>()) system->Unregister(*this);

@@ -67,6 +67,12 @@ private:
         glm::vec3 restEuler{0};
         bool resolved = false;
         bool reported = false;
+        // A track whose every driven axis has one key poses the same way each frame: while its
+        // target still holds what it wrote last, writing again would change nothing.
+        int8_t constant = -1;  // -1: not known yet
+        bool written = false;
+        glm::vec3 writtenValue{0};
+        glm::quat writtenRotation{1, 0, 0, 0};
     };
 
     const CompiledController* Ready() const;  // initialises on first use; null without a usable controller
@@ -93,6 +99,8 @@ private:
     mutable std::vector<uint32_t> _reported;
     mutable std::vector<std::vector<Binding>> _bindings;  // per clip, per track
     int32_t _slot = -1;
+    // The components an event calls, listed afresh per event into storage kept between events.
+    std::vector<Ref<Component>> _receivers;
     static const std::string kNoState;
 };
 

@@ -33,6 +33,8 @@ glm::vec3 CameraImpulses::Offset() {
     return sum;
 }
 
+void ImpulseSource::OnCreate() { GetWorld().Service<CameraImpulses>(); }
+
 void ImpulseSource::GenerateImpulse() { GenerateImpulse(_force); }
 
 void ImpulseSource::GenerateImpulse(float force) {

@@ -17,7 +17,7 @@ class CameraImpulses {
 public:
     static constexpr float kFrequency = 12;  // shakes per second
 
-    explicit CameraImpulses(World& world) : _world(&world) {}
+    explicit CameraImpulses(World& world) : _world(&world) { _impulses.reserve(16); }
     void Add(glm::vec3 origin, glm::vec3 direction, float force, float duration);
     // The summed offset at the current game time; impulses that have ended are dropped.
     glm::vec3 Offset();
@@ -40,6 +40,8 @@ public:
     // Fires one impulse of `_force` (or `force`) from this object's position.
     void GenerateImpulse();
     void GenerateImpulse(float force);
+    // Sets up the world's impulse list, so the first hit of a fight allocates nothing.
+    void OnCreate() override;
 
     float _force = 0.3f;            // metres of shake at the start
     float _duration = 0.4f;         // seconds

@@ -38,6 +38,7 @@ public:
 
     // Upright in the world whatever the object's rotation; the centre follows the transform.
     ColliderGeometry WorldGeometry() const override;
+    glm::vec3 LocalSize() const override { return {_radius, _height, 0}; }
     static void Register();
 
 protected:

@@ -16,9 +16,11 @@ namespace {
 glm::vec3 AbsScale(const Transform& t) { return glm::abs(t.LossyScale()); }
 
 // A size field must be a finite number not below zero; anything else becomes 0, with an error.
-void CheckSize(float& value, const std::string& where) {
+// The place is only spelled out for the message: colliders of pooled objects validate at every reuse.
+template <class Where>
+void CheckSize(float& value, Where&& where) {
     if (std::isfinite(value) && value >= 0) return;
-    Log::Error(where + ": must be a finite number of at least 0, not " + std::to_string(value) + "; using 0");
+    Log::Error(where() + ": must be a finite number of at least 0, not " + std::to_string(value) + "; using 0");
     value = 0;
 }
 
@@ -111,7 +113,9 @@ void SphereCollider::SetRadius(float radius) {
     ShapeChanged();
 }
 
-void SphereCollider::ValidateFields() { CheckSize(_radius, FieldWhere("_radius")); }
+void SphereCollider::ValidateFields() {
+    CheckSize(_radius, [this] { return FieldWhere("_radius"); });
+}
 
 ColliderGeometry SphereCollider::WorldGeometry() const {
     const Transform& t = GetTransform();
@@ -134,8 +138,7 @@ void BoxCollider::SetSize(glm::vec3 size) {
 }
 
 void BoxCollider::ValidateFields() {
-    std::string where = FieldWhere("_size");
-    for (int i = 0; i < 3; ++i) CheckSize(_size[i], where);
+    for (int i = 0; i < 3; ++i) CheckSize(_size[i], [this] { return FieldWhere("_size"); });
 }
 
 ColliderGeometry BoxCollider::WorldGeometry() const {
@@ -165,8 +168,8 @@ void CapsuleCollider::SetHeight(float height) {
 }
 
 void CapsuleCollider::ValidateFields() {
-    CheckSize(_radius, FieldWhere("_radius"));
-    CheckSize(_height, FieldWhere("_height"));
+    CheckSize(_radius, [this] { return FieldWhere("_radius"); });
+    CheckSize(_height, [this] { return FieldWhere("_height"); });
 }
 
 ColliderGeometry CapsuleCollider::WorldGeometry() const {

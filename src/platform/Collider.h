@@ -58,6 +58,10 @@ public:
 
     // The shape as the object is placed right now (not as the collision world last saw it).
     virtual ColliderGeometry WorldGeometry() const = 0;
+    // The size fields WorldGeometry reads besides the placement and `_center` (radius, size,
+    // height), so the collision world can tell a shape changed even when a field was written
+    // directly, without a setter.
+    virtual glm::vec3 LocalSize() const = 0;
     Bounds WorldBounds() const;
     // True while queries and triggers see this collider (enabled, object active, not destroyed).
     bool InCollisionWorld() const { return _slot >= 0; }
@@ -94,6 +98,7 @@ public:
     void SetRadius(float radius);
     // The radius grows with the largest axis of the object's scale.
     ColliderGeometry WorldGeometry() const override;
+    glm::vec3 LocalSize() const override { return {_radius, 0, 0}; }
     static void Register();
 
 protected:
@@ -106,6 +111,7 @@ public:
     glm::vec3 Size() const { return _size; }
     void SetSize(glm::vec3 size);
     ColliderGeometry WorldGeometry() const override;
+    glm::vec3 LocalSize() const override { return _size; }
     static void Register();
 
 protected:
@@ -122,6 +128,7 @@ public:
     // Radius scales with the larger of the object's x/z scale, height with its y scale; a height
     // below twice the radius makes a sphere.
     ColliderGeometry WorldGeometry() const override;
+    glm::vec3 LocalSize() const override { return {_radius, _height, 0}; }
     static void Register();
 
 protected:

@@ -41,6 +41,8 @@ public:
     bool Enabled() const { return _enabled; }
     void SetEnabled(bool enabled);
     bool IsActiveAndEnabled() const;
+    // Destroy was called on it (or its object); it goes away at the end of the frame.
+    bool Destroyed() const { return _destroyed; }
 
     // Companions on the same object (first that is, or implements, T), or empty.
     template <class T> Ref<T> GetComponent() const;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Delegate.h"
 #include "platform/Handle.h"
 
 namespace lootvale::platform {
@@ -58,7 +59,9 @@ private:
 template <class... Args>
 class Event : public detail::EventBase {
 public:
-    using Handler = std::function<void(Args...)>;
+    // Captures up to Delegate::kInlineSize bytes are kept in place: adding, raising and removing a
+    // member-function handler or a small lambda allocates nothing beyond the handler list itself.
+    using Handler = Delegate<void(Args...)>;
 
     Event() = default;
     Event(const Event&) = delete;
@@ -121,7 +124,8 @@ public:
                 Drop(_entries[i]);
                 continue;
             }
-            // Copy: the handler may add entries and reallocate the list.
+            // Copy (in place, no allocation for small handlers): the handler may add entries and
+            // reallocate the list.
             Handler h = _entries[i].fn;
             h(args...);
         }

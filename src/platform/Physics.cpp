@@ -32,6 +32,7 @@ constexpr float kPenetrationSlop = 1e-4f;
 constexpr float kMaxRayDistance = 1e5f;  // far beyond any level; keeps Bullet's math finite
 constexpr float kPickDistance = 1e4f;
 constexpr float kGridMargin = 0.1f;
+constexpr float kMoveQueryMargin = 0.25f;  // room for pushing out without a second grid query
 
 btVector3 ToBt(glm::vec3 v) { return btVector3(v.x, v.y, v.z); }
 btQuaternion ToBt(glm::quat q) { return btQuaternion(q.x, q.y, q.z, q.w); }
@@ -52,13 +53,17 @@ float PointSegmentDistance2(glm::vec3 p, glm::vec3 a, glm::vec3 b) {
     return glm::dot(d, d);
 }
 
-// Squared distance between segments p1q1 and p2q2 (closest points by clamped parameters).
-float SegmentSegmentDistance2(glm::vec3 p1, glm::vec3 q1, glm::vec3 p2, glm::vec3 q2) {
+// Closest points of segments p1q1 and p2q2 (by clamped parameters): c1 on the first, c2 on the second.
+void SegmentClosestPoints(glm::vec3 p1, glm::vec3 q1, glm::vec3 p2, glm::vec3 q2, glm::vec3& c1, glm::vec3& c2) {
     constexpr float eps = 1e-12f;
     glm::vec3 d1 = q1 - p1, d2 = q2 - p2, r = p1 - p2;
     float a = glm::dot(d1, d1), e = glm::dot(d2, d2), f = glm::dot(d2, r);
     float s = 0, t = 0;
-    if (a <= eps && e <= eps) return glm::dot(r, r);
+    if (a <= eps && e <= eps) {
+        c1 = p1;
+        c2 = p2;
+        return;
+    }
     if (a <= eps) {
         t = std::clamp(f / e, 0.0f, 1.0f);
     } else {
@@ -79,7 +84,15 @@ float SegmentSegmentDistance2(glm::vec3 p1, glm::vec3 q1, glm::vec3 p2, glm::vec
             }
         }
     }
-    glm::vec3 d = (p1 + d1 * s) - (p2 + d2 * t);
+    c1 = p1 + d1 * s;
+    c2 = p2 + d2 * t;
+}
+
+// Squared distance between segments p1q1 and p2q2.
+float SegmentSegmentDistance2(glm::vec3 p1, glm::vec3 q1, glm::vec3 p2, glm::vec3 q2) {
+    glm::vec3 c1, c2;
+    SegmentClosestPoints(p1, q1, p2, q2, c1, c2);
+    const glm::vec3 d = c1 - c2;
     return glm::dot(d, d);
 }
 
@@ -90,7 +103,9 @@ struct Swept {
 };
 Swept AsSwept(const ColliderGeometry& g) {
     if (g.kind == ShapeKind::Sphere) return {g.center, g.center, g.radius};
-    glm::vec3 axis = g.rotation * glm::vec3(0, 1, 0) * g.halfSegment;
+    // Character bodies stand upright: no rotation to apply.
+    const bool upright = g.rotation.w == 1 && g.rotation.x == 0 && g.rotation.y == 0 && g.rotation.z == 0;
+    glm::vec3 axis = upright ? glm::vec3(0, g.halfSegment, 0) : g.rotation * glm::vec3(0, 1, 0) * g.halfSegment;
     return {g.center - axis, g.center + axis, g.radius};
 }
 
@@ -122,6 +137,76 @@ bool IsSameOrBelow(const SceneObject* object, const SceneObject* root) {
     return false;
 }
 
+// Cheap exact-geometry tests that let a character body skip Bullet's tests for what it cannot
+// reach this pass. They only ever say "maybe" too often, never "no" wrongly: the tolerance covers
+// the rounding and the collision margins of Bullet's answers.
+constexpr float kCullTolerance = 5e-3f;
+
+// Whether a box and the sphere-swept segment `s`, moved along `d`, may come within reach: no
+// separating axis among the box's own axes and the world's.
+bool BoxMayMeet(const Swept& s, glm::vec3 d, const ColliderGeometry& box) {
+    const glm::mat3 m = glm::mat3_cast(box.rotation);
+    auto separated = [&](glm::vec3 u, float extent) {
+        const float c0 = glm::dot(s.a - box.center, u), c1 = glm::dot(s.b - box.center, u);
+        const float dd = glm::dot(d, u);
+        const float lo = std::min(c0, c1) + std::min(0.0f, dd) - s.r;
+        const float hi = std::max(c0, c1) + std::max(0.0f, dd) + s.r;
+        return lo > extent + kCullTolerance || hi < -extent - kCullTolerance;
+    };
+    for (int i = 0; i < 3; ++i)
+        if (separated(m[i], box.halfExtents[i])) return false;
+    for (int i = 0; i < 3; ++i) {
+        glm::vec3 u(0);
+        u[i] = 1;
+        const float extent = std::abs(m[0][i]) * box.halfExtents.x + std::abs(m[1][i]) * box.halfExtents.y +
+                             std::abs(m[2][i]) * box.halfExtents.z;
+        if (separated(u, extent)) return false;
+    }
+    return true;
+}
+
+// Whether `body` moved along `d` (zero: where it stands) may touch `other`. The swept segment lies
+// within |d|/2 of the segment half way along, which bounds the distance from below.
+bool MayMeet(const Swept& body, glm::vec3 d, const ColliderGeometry& other) {
+    if (other.kind == ShapeKind::Box) return BoxMayMeet(body, d, other);
+    const Swept o = AsSwept(other);
+    const glm::vec3 half = d * 0.5f;
+    const float reach = body.r + o.r + 0.5f * glm::length(d) + kCullTolerance;
+    return SegmentSegmentDistance2(body.a + half, body.b + half, o.a, o.b) <= reach * reach;
+}
+
+// Where a sphere-swept segment moving along `d` first touches another (a sphere or capsule):
+// the fraction of the move and the normal there, pointing from `other` to the mover. The distance
+// between two convex shapes changes convexly along a straight move, so Newton steps from the start
+// never pass the first touch; a few steps reach it. False when they do not meet within the move or
+// the mover is not closing in. Exact, and far cheaper than a general convex cast.
+bool SweepRound(const Swept& body, glm::vec3 d, const Swept& other, float& fraction, glm::vec3& normal) {
+    constexpr int kSteps = 32;
+    constexpr float kTouch = 1e-4f;
+    const float reach = body.r + other.r;
+    float t = 0;
+    for (int i = 0; i < kSteps; ++i) {
+        const glm::vec3 offset = d * t;
+        glm::vec3 c1, c2;
+        SegmentClosestPoints(body.a + offset, body.b + offset, other.a, other.b, c1, c2);
+        const glm::vec3 apart = c1 - c2;
+        const float dist = glm::length(apart);
+        // Cores crossing: the way back is straight against the move.
+        const glm::vec3 n = dist > 1e-6f ? apart / dist : -glm::normalize(d);
+        const float gap = dist - reach;
+        if (gap <= kTouch) {
+            fraction = t;
+            normal = n;
+            return true;
+        }
+        const float closing = -glm::dot(d, n);
+        if (closing <= 1e-9f) return false;
+        t += gap / closing;
+        if (t > 1) return false;
+    }
+    return false;
+}
+
 // The broadphase: a uniform grid over the ground plane (x, z), hashed, each cell holding the
 // enlarged boxes of what overlaps it. Queries read a few short contiguous lists, so their cost
 // stays flat as the world grows (a pointer tree pays a cache miss per node visited once it no
@@ -147,15 +232,31 @@ public:
         }
     };
 
-    void Insert(int32_t slot, const Box& box, Range& range) {
+    // What a query can pick by (see Query): bits a collider's entry sets.
+    static constexpr uint8_t kMover = 1, kTrigger = 2;
+    // A query that takes every layer, also those outside the 32 a mask can name.
+    static constexpr uint32_t kAnyLayer = 0xFFFFFFFFu;
+
+    // The layer an item carries: the object's, or kNoLayer when no mask can name it.
+    static constexpr uint8_t kNoLayer = 32;
+    static uint8_t LayerCode(int layer) { return layer >= 0 && layer < 32 ? static_cast<uint8_t>(layer) : kNoLayer; }
+
+    void Insert(int32_t slot, const Box& box, Range& range, uint8_t flags, uint8_t layer) {
         range = RangeOf(box);
         range.placed = true;
+        ++_clock;
         if (range.big) {
-            _big.push_back({slot, box});
+            _big.push_back({slot, box, flags, layer});
+            _bigChanged = _clock;
             return;
         }
         for (int32_t x = range.x0; x <= range.x1; ++x)
-            for (int32_t z = range.z0; z <= range.z1; ++z) FindOrAdd(x, z).items.push_back({slot, box});
+            for (int32_t z = range.z0; z <= range.z1; ++z) {
+                Cell& c = FindOrAdd(x, z);
+                c.items.push_back({slot, box, flags, layer});
+                c.layers |= Bit(layer);
+                c.changed = _clock;
+            }
         _minX = std::min(_minX, range.x0);
         _minZ = std::min(_minZ, range.z0);
         _maxX = std::max(_maxX, range.x1);
@@ -164,37 +265,85 @@ public:
 
     void Remove(int32_t slot, Range& range) {
         if (!range.placed) return;
+        Touch(range);
         if (range.big) {
             Erase(_big, slot);
         } else {
             for (int32_t x = range.x0; x <= range.x1; ++x)
                 for (int32_t z = range.z0; z <= range.z1; ++z)
-                    if (Cell* c = Find(x, z)) Erase(c->items, slot);
+                    if (Cell* c = Find(x, z)) {
+                        Erase(c->items, slot);
+                        c->layers = 0;
+                        for (const Item& it : c->items) c->layers |= Bit(it.layer);
+                        if (c->items.empty() && !c->listed) {
+                            c->listed = true;
+                            _emptied.push_back(static_cast<int32_t>(c - _cells.data()));
+                        }
+                    }
         }
         range = Range{};
     }
 
-    void Update(int32_t slot, const Box& box, Range& range) {
+    void Update(int32_t slot, const Box& box, Range& range, uint8_t flags, uint8_t layer) {
         Range next = RangeOf(box);
         if (!range.placed || !(next == range)) {
             Remove(slot, range);
-            Insert(slot, box, range);
+            Insert(slot, box, range, flags, layer);
             return;
         }
+        Touch(range);
         if (range.big) {
-            Set(_big, slot, box);
+            Set(_big, slot, box, flags, layer);
             return;
         }
         for (int32_t x = range.x0; x <= range.x1; ++x)
             for (int32_t z = range.z0; z <= range.z1; ++z)
-                if (Cell* c = Find(x, z)) Set(c->items, slot, box);
+                if (Cell* c = Find(x, z)) {
+                    Set(c->items, slot, box, flags, layer);
+                    // A cell's layers may say too much (until something leaves it), never too little.
+                    c->layers |= Bit(layer);
+                }
     }
 
-    // Appends every slot whose box meets `box`, each once.
-    void Query(const Box& box, std::vector<int32_t>& out) {
+    // Marks the cells of `range` as changed now: what they hold moved, reshaped or changed kind.
+    void Touch(const Range& range) {
+        if (!range.placed) return;
+        ++_clock;
+        if (range.big) {
+            _bigChanged = _clock;
+            return;
+        }
+        for (int32_t x = range.x0; x <= range.x1; ++x)
+            for (int32_t z = range.z0; z <= range.z1; ++z)
+                if (Cell* c = Find(x, z)) c->changed = _clock;
+    }
+    // The current change count: a later change of any cell is marked with a larger one.
+    uint64_t Clock() const { return _clock; }
+    // Whether anything in the cells `box` covers may have changed since Clock() read `stamp`.
+    bool ChangedSince(const Box& box, uint64_t stamp) {
+        if (_bigChanged > stamp) return true;
+        const Range r = RangeOf(box);
+        if (r.big) return true;
+        for (int32_t x = r.x0; x <= r.x1; ++x)
+            for (int32_t z = r.z0; z <= r.z1; ++z)
+                if (const Cell* c = Find(x, z); c && c->changed > stamp) return true;
+        return false;
+    }
+
+    // Appends every slot whose box meets `box`, whose flags masked by `mask` are `want` and whose
+    // layer is in `layers` (kAnyLayer: any), each once. The layer is tested before the geometry and
+    // cells holding none of the wanted layers are skipped, so a scan for a rare layer costs the same
+    // however crowded the other layers are around it.
+    void Query(const Box& box, std::vector<int32_t>& out, uint8_t mask = 0, uint8_t want = 0,
+               uint32_t layers = kAnyLayer) {
         const size_t first = out.size();
-        for (const Item& it : _big)
-            if (it.box.Overlaps(box)) out.push_back(it.slot);
+        const bool anyLayer = layers == kAnyLayer;
+        auto take = [&](const Item& it) {
+            if ((it.flags & mask) == want && (anyLayer || (Bit(it.layer) & layers)) && it.box.Overlaps(box))
+                out.push_back(it.slot);
+        };
+        auto wanted = [&](const Cell& c) { return anyLayer || (c.layers & layers); };
+        for (const Item& it : _big) take(it);
         if (!_cells.empty()) {
             Range r = RangeOf(box);
             r.x0 = std::max(r.x0, _minX);
@@ -205,21 +354,20 @@ public:
                 r.x1 < r.x0 || r.z1 < r.z0 ? 0 : (int64_t(r.x1) - r.x0 + 1) * (int64_t(r.z1) - r.z0 + 1);
             if (span > static_cast<int64_t>(_cells.size())) {
                 for (const Cell& c : _cells)
-                    for (const Item& it : c.items)
-                        if (it.box.Overlaps(box)) out.push_back(it.slot);
+                    if (wanted(c))
+                        for (const Item& it : c.items) take(it);
             } else if (span > 0) {
                 // Find the cells first and start loading their lists, so the misses overlap.
                 const Cell* found[kBatch];
                 int n = 0;
                 auto scan = [&] {
                     for (int i = 0; i < n; ++i)
-                        for (const Item& it : found[i]->items)
-                            if (it.box.Overlaps(box)) out.push_back(it.slot);
+                        for (const Item& it : found[i]->items) take(it);
                     n = 0;
                 };
                 for (int32_t x = r.x0; x <= r.x1; ++x)
                     for (int32_t z = r.z0; z <= r.z1; ++z)
-                        if (const Cell* c = Find(x, z); c && !c->items.empty()) {
+                        if (const Cell* c = Find(x, z); c && !c->items.empty() && wanted(*c)) {
                             __builtin_prefetch(c->items.data());
                             found[n++] = c;
                             if (n == kBatch) scan();
@@ -278,8 +426,27 @@ public:
         Dedupe(out, first);
     }
 
+    // Empties every cell but keeps the cells and their storage, so building the grid again
+    // allocates nothing; when empty cells far outnumber the occupied ones (a level left behind),
+    // they are dropped instead.
+    void Reset() {
+        size_t occupied = 0;
+        for (const Cell& c : _cells) occupied += !c.items.empty();
+        if (_cells.size() > 256 && _cells.size() > 8 * occupied) return Clear();
+        _emptied.clear();
+        for (Cell& c : _cells) {
+            c.items.clear();
+            c.layers = 0;
+            c.listed = false;
+        }
+        _big.clear();
+        _minX = _minZ = std::numeric_limits<int32_t>::max();
+        _maxX = _maxZ = std::numeric_limits<int32_t>::min();
+    }
+
     // Drops everything, empty cells included (they pile up where things have been).
     void Clear() {
+        _emptied.clear();
         _table.clear();
         _cells.clear();
         _big.clear();
@@ -290,17 +457,25 @@ public:
 private:
     static constexpr float kCell = 8.0f;
     static constexpr int64_t kMaxCellsPerItem = 64;
+    static constexpr size_t kCellReserve = 32;
     static constexpr int kBatch = 16;             // beyond that the collider joins the big list
     static constexpr float kMaxCellIndex = 1e8f;  // keeps far-out coordinates inside int32
 
     struct Item {
         int32_t slot;
         Box box;
+        uint8_t flags;
+        uint8_t layer;  // LayerCode of the object's layer when placed
     };
     struct Cell {
         uint64_t key;
         std::vector<Item> items;
+        uint32_t layers = 0;  // a bit for every layer its items carry (maybe more)
+        bool listed = false;  // in _emptied
+        uint64_t changed = 0;  // the grid's clock when an item of it last changed
     };
+
+    static uint32_t Bit(uint8_t layer) { return layer < 32 ? 1u << layer : 0u; }
 
     static int32_t CellOf(float v) {
         return static_cast<int32_t>(std::clamp(std::floor(v / kCell), -kMaxCellIndex, kMaxCellIndex));
@@ -325,10 +500,12 @@ private:
             return;
         }
     }
-    static void Set(std::vector<Item>& items, int32_t slot, const Box& box) {
+    static void Set(std::vector<Item>& items, int32_t slot, const Box& box, uint8_t flags, uint8_t layer) {
         for (Item& it : items)
             if (it.slot == slot) {
                 it.box = box;
+                it.flags = flags;
+                it.layer = layer;
                 return;
             }
     }
@@ -349,18 +526,38 @@ private:
         }
     }
     Cell& FindOrAdd(int32_t x, int32_t z) {
-        if (Cell* c = Find(x, z)) return *c;
+        if (Cell* c = Find(x, z)) {
+            // Its storage may have gone to a newer cell: take some back the same way.
+            if (c->items.capacity() == 0) Furnish(*c);
+            return *c;
+        }
         if ((_cells.size() + 1) * 2 > _table.size()) Grow();
         const uint64_t key = Key(x, z);
         const size_t mask = _table.size() - 1;
         size_t i = Hash(key) & mask;
         while (_table[i] >= 0) i = (i + 1) & mask;
         _table[i] = static_cast<int32_t>(_cells.size());
-        _cells.push_back({key, {}});
+        _cells.push_back({key, {}, 0, false, 0});
+        Furnish(_cells.back());
         return _cells.back();
+    }
+    // Gives an empty cell storage: that of a cell things have left, so moving about allocates
+    // nothing, else room for a crowd from the start instead of growing a step at a time.
+    void Furnish(Cell& cell) {
+        while (!_emptied.empty()) {
+            Cell& old = _cells[_emptied.back()];
+            _emptied.pop_back();
+            old.listed = false;
+            if (&old != &cell && old.items.empty() && old.items.capacity() > cell.items.capacity()) {
+                cell.items.swap(old.items);
+                break;
+            }
+        }
+        if (cell.items.capacity() < kCellReserve) cell.items.reserve(kCellReserve);
     }
     void Grow() {
         std::vector<int32_t> table(std::max<size_t>(64, _table.size() * 2), -1);
+        _emptied.reserve(table.size() / 2);  // at most one entry per cell
         const size_t mask = table.size() - 1;
         for (size_t c = 0; c < _cells.size(); ++c) {
             size_t i = Hash(_cells[c].key) & mask;
@@ -373,8 +570,11 @@ private:
     std::vector<int32_t> _table;  // open addressing, power-of-two size: index into _cells, or -1
     std::vector<Cell> _cells;
     std::vector<Item> _big;
+    std::vector<int32_t> _emptied;  // cells that became empty (maybe refilled since): storage to reuse
     int32_t _minX = std::numeric_limits<int32_t>::max(), _minZ = std::numeric_limits<int32_t>::max();
     int32_t _maxX = std::numeric_limits<int32_t>::min(), _maxZ = std::numeric_limits<int32_t>::min();
+    uint64_t _clock = 0;       // counts changes; never goes back, also when the grid is rebuilt
+    uint64_t _bigChanged = 0;  // the clock when the big list last changed
 };
 
 // One registered collider. `seq` orders registrations and tells a slot's tenants apart: a
@@ -398,6 +598,22 @@ struct alignas(64) Entry {
     bool objectHasBody = false;
     bool warnedNonFinite = false;
     uint64_t bodyEpoch = 0;
+    // What the entry was last copied from: the transform's change stamp then, and the fields.
+    uint64_t syncedAt = 0;
+    glm::vec3 localCenter{0, 0, 0};
+    glm::vec3 localSize{0, 0, 0};
+    bool localTrigger = false;
+    bool localMoving = false;
+    uint8_t gridFlags = 0;  // the flags its grid items carry
+    int gridLayer = 0;      // the object's layer its grid items carry
+    // A body whose last move was none and pushed it nowhere, with the grid's clock then and the
+    // mask it moved with: until something near changes, another such move ends the same way.
+    uint64_t restAt = 0;
+    uint32_t restMask = 0;
+
+    uint8_t Flags() const {
+        return (mover ? SpatialGrid::kMover : 0) | (trigger ? SpatialGrid::kTrigger : 0);
+    }
 };
 
 // A touching trigger pair, lower registration number first.
@@ -437,6 +653,9 @@ struct Physics::Impl {
     std::vector<ContactEvent> events;
     std::vector<int32_t> candidates;
     std::vector<int32_t> moveCandidates;
+    std::vector<int32_t> moveReach;  // what one move's grid query found, blocking filter applied
+    bool moveQueried = false;
+    Physics::Stats stats;
     std::vector<std::pair<uint64_t, int32_t>> hits;
     std::vector<Ref<Component>> receivers;
     bool reporting = false;
@@ -445,6 +664,8 @@ struct Physics::Impl {
     Impl() {
         candidates.reserve(64);
         moveCandidates.reserve(64);
+        moveReach.reserve(64);
+        receivers.reserve(16);
         hits.reserve(64);
     }
 
@@ -457,11 +678,45 @@ struct Physics::Impl {
     // unloaded) the grid is built again from what is registered.
     void RebuildIfChurned() {
         if (churn < 32 || churn * 4 < live) return;
-        grid.Clear();
+        grid.Reset();
         for (size_t slot = 0; slot < entries.size(); ++slot)
             if (entries[slot].seq)
-                grid.Insert(static_cast<int32_t>(slot), entries[slot].fat, entries[slot].range);
+                grid.Insert(static_cast<int32_t>(slot), entries[slot].fat, entries[slot].range, entries[slot].gridFlags,
+                            SpatialGrid::LayerCode(entries[slot].gridLayer));
         churn = 0;
+    }
+
+    // The per-frame lists grow with the collision world when colliders join (at creation), so
+    // the frames after allocate nothing however the contacts come and go.
+    void ReserveForLive() {
+        const size_t most = std::max(live, entries.capacity());
+        const size_t want = 2 * most + 16;
+        if (pairs.capacity() >= want) return;
+        pairs.reserve(want);
+        current.reserve(want);
+        events.reserve(want);
+        // A query finds each collider at most once, and every slot can come free.
+        candidates.reserve(most);
+        moveReach.reserve(most);
+        moveCandidates.reserve(most);
+        hits.reserve(most);
+        freeSlots.reserve(most);
+    }
+
+    // Empties a slot but keeps its Bullet object and shape for the next tenant: a pooled object
+    // that goes back and comes out again finds the same slot and, mostly, a shape of the same size.
+    void Vacate(Entry& e) {
+        std::unique_ptr<btCollisionObject> bt = std::move(e.bt);
+        std::unique_ptr<btCollisionShape> shape = std::move(e.shape);
+        const ShapeKind kind = e.shapeKind;
+        const glm::vec3 dims = e.shapeDims;
+        e = Entry{};
+        e.bt = std::move(bt);
+        e.shape = std::move(shape);
+        if (e.shape) {
+            e.shapeKind = kind;
+            e.shapeDims = dims;
+        }
     }
 
     bool Alive(int32_t slot, uint64_t seq) const {
@@ -469,9 +724,9 @@ struct Physics::Impl {
     }
 
     // Slots whose enlarged boxes meet `b`, each once.
-    void QueryAabb(const Bounds& b, std::vector<int32_t>& out) {
+    void QueryAabb(const Bounds& b, std::vector<int32_t>& out, uint32_t layers = SpatialGrid::kAnyLayer) {
         out.clear();
-        grid.Query({b.min, b.max}, out);
+        grid.Query({b.min, b.max}, out, 0, 0, layers);
     }
 
     bool ObjectHasBody(const SceneObject& o) const {
@@ -482,8 +737,30 @@ struct Physics::Impl {
         return false;
     }
 
+    // Whether the entry still matches its collider: neither the transform (nor a parent) nor a
+    // field changed since it was copied, and whether the object has a body is still known.
+    bool Current(const Entry& e) const {
+        const Collider& c = *e.collider;
+        return e.syncedAt != 0 && !c.GetTransform().ChangedSince(e.syncedAt) && e.object->Layer() == e.gridLayer &&
+               c._center == e.localCenter &&
+               c._isTrigger == e.localTrigger && c._moving == e.localMoving && c.LocalSize() == e.localSize &&
+               (e.body || e.localMoving || e.bodyEpoch == bodyEpoch);
+    }
+
+    // UpdateEntry for a collider that may have moved: most in a level stand still.
+    void SyncEntry(Entry& e) {
+        if (!Current(e)) UpdateEntry(e);
+    }
+
     // Copies the collider's current shape, placement and flags into its entry (and into Bullet).
     void UpdateEntry(Entry& e) {
+        // Stamped before reading: a change made after this reads as newer.
+        e.syncedAt = Transform::TakeChangeStamp();
+        ++stats.copied;
+        e.localCenter = e.collider->_center;
+        e.localTrigger = e.collider->_isTrigger;
+        e.localMoving = e.collider->_moving;
+        e.localSize = e.collider->LocalSize();
         ColliderGeometry g = e.collider->WorldGeometry();
         if (!Finite(g)) {
             // A broken transform must not poison the grid: keep the last good placement.
@@ -492,7 +769,7 @@ struct Physics::Impl {
                              " has a non-finite placement or size; it stays where it was");
                 e.warnedNonFinite = true;
             }
-            if (e.shape) return;
+            if (e.range.placed) return;  // placed before: stays there
             g = ColliderGeometry{};
         }
         e.geom = g;
@@ -531,11 +808,22 @@ struct Physics::Impl {
     }
 
     // The grid holds boxes a margin larger than the shapes, so small moves leave it alone.
-    void PlaceInGrid(Entry& e, const Bounds& b) {
+    void PlaceInGrid(Entry& e, const Bounds& b, bool moved = true) {
         const SpatialGrid::Box box{b.min, b.max};
-        if (e.range.placed && e.fat.Contains(box)) return;
-        e.fat = {b.min - glm::vec3(kGridMargin), b.max + glm::vec3(kGridMargin)};
-        grid.Update(static_cast<int32_t>(&e - entries.data()), e.fat, e.range);
+        const uint8_t flags = e.Flags();
+        const int layer = e.object->Layer();
+        if (e.range.placed && e.fat.Contains(box)) {
+            if (flags == e.gridFlags && layer == e.gridLayer) {
+                // Same cells, but the shape in them moved: bodies resting near must look again.
+                if (moved) grid.Touch(e.range);
+                return;
+            }
+        } else {
+            e.fat = {b.min - glm::vec3(kGridMargin), b.max + glm::vec3(kGridMargin)};
+        }
+        e.gridFlags = flags;
+        e.gridLayer = layer;
+        grid.Update(static_cast<int32_t>(&e - entries.data()), e.fat, e.range, flags, SpatialGrid::LayerCode(layer));
     }
 
     // Whether `other` stops the body of entry `self`.
@@ -582,6 +870,9 @@ Physics::~Physics() = default;
 
 size_t Physics::ColliderCount() const { return _impl->live; }
 
+const Physics::Stats& Physics::GetStats() const { return _impl->stats; }
+void Physics::ResetStats() { _impl->stats = Stats{}; }
+
 void Physics::SetPickRay(std::function<std::optional<Ray>(glm::vec2 pixel)> provider) {
     _pickRay = std::move(provider);
 }
@@ -595,22 +886,25 @@ void Physics::Register(Collider& collider) {
         I.freeSlots.pop_back();
     } else {
         slot = static_cast<int32_t>(I.entries.size());
+        // Grow by doubling, and the per-frame lists with it (ReserveForLive), a few times per level.
+        if (I.entries.size() == I.entries.capacity()) I.entries.reserve(std::max<size_t>(64, 2 * I.entries.size()));
         I.entries.emplace_back();
     }
     Entry& e = I.entries[slot];
-    e = Entry{};
+    I.Vacate(e);
     e.collider = &collider;
     e.id = collider.Handle();
     e.object = &collider.Object();
     e.seq = ++I.nextSeq;
     e.body = collider.IsCharacterBody();
-    e.bt = std::make_unique<btCollisionObject>();
+    if (!e.bt) e.bt = std::make_unique<btCollisionObject>();
     e.bt->setUserIndex(slot);
     collider._slot = slot;
     if (e.body) ++I.bodyEpoch;
     I.UpdateEntry(e);
     ++I.live;
     ++I.churn;
+    I.ReserveForLive();
 }
 
 void Physics::Unregister(Collider& collider) {
@@ -622,7 +916,7 @@ void Physics::Unregister(Collider& collider) {
     I.grid.Remove(slot, e.range);
     if (e.body) ++I.bodyEpoch;
     // Its contacts go with it, unreported: the stored pairs no longer match this slot's number.
-    e = Entry{};
+    I.Vacate(e);
     collider._slot = -1;
     I.freeSlots.push_back(slot);
     --I.live;
@@ -637,7 +931,7 @@ void Physics::Refresh(Collider& collider) {
 void Physics::SyncTransforms() {
     Impl& I = *_impl;
     for (auto& e : I.entries)
-        if (e.seq) I.UpdateEntry(e);
+        if (e.seq) I.SyncEntry(e);
 }
 
 // ---------------------------------------------------------------- queries
@@ -665,9 +959,11 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std:
     if (!Finite(center) || !Finite(radius) || radius < 0) return;
     if (!_world.InFrame()) SyncTransforms();
     Impl& I = *_impl;
-    I.QueryAabb({center - glm::vec3(radius), center + glm::vec3(radius)}, I.candidates);
+    I.QueryAabb({center - glm::vec3(radius), center + glm::vec3(radius)}, I.candidates, mask.bits);
     // Candidates sit anywhere in memory: ask for all of them before testing any, and the same
     // for the objects of the hits, whose layer is read live (it may change at any time).
+    ++I.stats.overlapQueries;
+    I.stats.overlapCandidates += I.candidates.size();
     for (int32_t slot : I.candidates) __builtin_prefetch(&I.entries[slot]);
     I.hits.clear();
     for (int32_t slot : I.candidates) {
@@ -780,8 +1076,21 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     if (body._slot < 0 || !Finite(displacement)) return result;
     Entry& self = I.entries[body._slot];
     // The body may have been placed by hand since the frame began.
-    I.UpdateEntry(self);
+    I.SyncEntry(self);
     const LayerMask mask = body.CollisionMask();
+    const bool still = displacement == glm::vec3(0);
+    // Standing still where nothing could push it last time, with nothing near changed since (no
+    // collider in the cells it would ask about moved, came, went or changed): the same answer.
+    if (still && self.restAt != 0 && self.restMask == mask.bits) {
+        Bounds b = GeometryBounds(self.geom);
+        b.min -= glm::vec3(kMoveQueryMargin);
+        b.max += glm::vec3(kMoveQueryMargin);
+        if (!I.grid.ChangedSince({b.min, b.max}, self.restAt)) {
+            ++I.stats.restingMoves;
+            return result;
+        }
+    }
+    self.restAt = 0;
     const glm::vec3 start = self.geom.center;
     glm::vec3 pos = start;
     auto place = [&](glm::vec3 p) {
@@ -809,14 +1118,53 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             return 0;
         }
     };
+    // One grid query covers the whole move (it cannot end further than the displacement, plus
+    // what pushing out adds); each pass keeps the candidates whose grid boxes meet its own box, as
+    // a query of that box would, and asks Bullet only about those the shapes may really reach.
+    auto bodyAt = [&](glm::vec3 p) {
+        ColliderGeometry g = self.geom;
+        g.center = p;
+        return AsSwept(g);
+    };
+    Bounds reach = boundsAt(pos);
+    {
+        const glm::vec3 pad(glm::length(displacement) + kMoveQueryMargin);
+        reach.min -= pad;
+        reach.max += pad;
+    }
+    auto candidatesFor = [&](const Bounds& b) -> std::vector<int32_t>& {
+        if (!reach.Contains(b.min) || !reach.Contains(b.max)) {
+            // Pushed further than planned: query again around where it is now.
+            reach = b;
+            reach.min -= glm::vec3(kMoveQueryMargin);
+            reach.max += glm::vec3(kMoveQueryMargin);
+            I.moveQueried = false;
+        }
+        if (!I.moveQueried) {
+            I.QueryAabb(reach, I.moveReach, mask.bits);
+            std::erase_if(I.moveReach, [&](int32_t slot) { return !I.Blocks(I.entries[slot], self, mask); });
+            I.stats.movePairs += I.moveReach.size();
+            I.moveQueried = true;
+        }
+        I.moveCandidates.clear();
+        const SpatialGrid::Box box{b.min, b.max};
+        for (int32_t slot : I.moveReach)
+            if (I.entries[slot].fat.Overlaps(box)) I.moveCandidates.push_back(slot);
+        return I.moveCandidates;
+    };
+    I.moveQueried = false;
     for (int pass = 0; pass < kPushOutPasses; ++pass) {
         PushProbe probe;
         probe.self = self.bt.get();
-        I.QueryAabb(boundsAt(pos), I.moveCandidates);
-        for (int32_t slot : I.moveCandidates) {
+        const Swept here = bodyAt(pos);
+        for (int32_t slot : candidatesFor(boundsAt(pos))) {
             Entry& other = I.entries[slot];
-            if (I.Blocks(other, self, mask))
-                I.collisionWorld.contactPairTest(self.bt.get(), other.bt.get(), probe);
+            ++I.stats.exactTests;
+            if (!MayMeet(here, glm::vec3(0), other.geom)) {
+                ++I.stats.culledTests;
+                continue;
+            }
+            I.collisionWorld.contactPairTest(self.bt.get(), other.bt.get(), probe);
         }
         if (probe.depth <= 0) break;
         pos += ToGlm(probe.push);
@@ -851,12 +1199,28 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         Bounds swept = boundsAt(pos), end = boundsAt(pos + remaining);
         swept.min = glm::min(swept.min, end.min) - glm::vec3(kPenetrationSlop);
         swept.max = glm::max(swept.max, end.max) + glm::vec3(kPenetrationSlop);
-        I.QueryAabb(swept, I.moveCandidates);
-        for (int32_t slot : I.moveCandidates) {
+        const Swept here = bodyAt(pos);
+        for (int32_t slot : candidatesFor(swept)) {
             Entry& other = I.entries[slot];
-            if (!I.Blocks(other, self, mask)) continue;
-            btCollisionWorld::objectQuerySingle(shape, from, to, other.bt.get(), other.shape.get(),
-                                                other.bt->getWorldTransform(), probe, 0);
+            ++I.stats.exactTests;
+            if (!MayMeet(here, remaining, other.geom)) {
+                ++I.stats.culledTests;
+                continue;
+            }
+            if (other.geom.kind == ShapeKind::Box) {
+                btCollisionWorld::objectQuerySingle(shape, from, to, other.bt.get(), other.shape.get(),
+                                                    other.bt->getWorldTransform(), probe, 0);
+                continue;
+            }
+            // Capsule or sphere against the body's capsule: solved exactly, with the same rules as
+            // the probe (the nearest hit that is in the way).
+            float fraction;
+            glm::vec3 n;
+            if (SweepRound(here, remaining, AsSwept(other.geom), fraction, n) &&
+                fraction < probe.m_closestHitFraction && glm::dot(n, dir) < -1e-4f) {
+                probe.m_closestHitFraction = fraction;
+                probe.normal = ToBt(n);
+            }
         }
         if (!probe.hasHit()) {
             pos += remaining;
@@ -877,10 +1241,16 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
 
     result.moved = pos - start;
     Transform& t = body.GetTransform();
-    t.SetPosition(t.Position() + result.moved);
+    // A body that stays put leaves its transform alone, so the next frame need not copy it again.
+    if (result.moved != glm::vec3(0)) t.SetPosition(t.Position() + result.moved);
+    const bool moved = pos != start;
     self.geom.center = pos;
     place(pos);
-    I.PlaceInGrid(self, GeometryBounds(self.geom));
+    I.PlaceInGrid(self, GeometryBounds(self.geom), moved);
+    if (still && !moved) {
+        self.restAt = I.grid.Clock();
+        self.restMask = mask.bits;
+    }
     return result;
 }
 
@@ -898,30 +1268,60 @@ void Physics::FrameStep() {
 void Physics::DetectTriggerContacts() {
     Impl& I = *_impl;
     I.current.clear();
-    size_t triggers = 0, movers = 0;
+    // Every qualifying pair has a trigger and a mover in it. Moving triggers look at everything
+    // near them; a standing trigger and a moving collider that is no trigger are found from
+    // whichever of the two groups is smaller, asking the grid for members of the other group only.
+    // Two standing colliders are never even looked at together, however many a level has.
+    size_t movingTriggers = 0, standingTriggers = 0, plainMovers = 0;
     for (auto& e : I.entries) {
         if (!e.seq) continue;
-        triggers += e.trigger;
-        movers += e.mover;
+        if (e.trigger && e.mover)
+            ++movingTriggers;
+        else if (e.trigger)
+            ++standingTriggers;
+        else if (e.mover)
+            ++plainMovers;
     }
-    if (triggers == 0 || movers == 0) return;
-    // Every qualifying pair has a trigger and a mover in it: walk whichever group is smaller.
-    const bool byTrigger = triggers <= movers;
-    auto walked = [byTrigger](const Entry& e) { return byTrigger ? e.trigger : e.mover; };
+    ++I.stats.frames;
+    I.stats.movers += movingTriggers + plainMovers;
+    const bool standingPairs = standingTriggers > 0 && plainMovers > 0;
+    if (movingTriggers == 0 && !standingPairs) return;
+    const bool fromStanding = standingTriggers <= plainMovers;
+    auto found = [&I](Entry& a, int32_t sa, Entry& b, int32_t sb) {
+        if (!a.mover && !b.mover) ++I.stats.staticPairs;
+        ++I.stats.triggerPairs;
+        if (!I.Touching(a, b)) return;
+        if (a.seq < b.seq)
+            I.current.push_back({a.seq, b.seq, sa, sb});
+        else
+            I.current.push_back({b.seq, a.seq, sb, sa});
+    };
     for (size_t s = 0; s < I.entries.size(); ++s) {
         Entry& a = I.entries[s];
-        if (!a.seq || !walked(a)) continue;
-        I.QueryAabb(GeometryBounds(a.geom), I.candidates);
+        if (!a.seq) continue;
+        const auto sa = static_cast<int32_t>(s);
+        if (a.trigger && a.mover) {
+            I.QueryAabb(GeometryBounds(a.geom), I.candidates);
+            for (int32_t o : I.candidates) {
+                Entry& b = I.entries[o];
+                if (&b == &a || !b.seq || b.object == a.object) continue;
+                if (b.trigger && b.mover && b.seq < a.seq) continue;  // found from b's side
+                found(a, sa, b, o);
+            }
+            continue;
+        }
+        if (!standingPairs) continue;
+        const bool walks = fromStanding ? a.trigger && !a.mover : a.mover && !a.trigger;
+        if (!walks) continue;
+        // Standing triggers look for movers that are no triggers, or those movers for standing triggers.
+        const uint8_t want = fromStanding ? SpatialGrid::kMover : SpatialGrid::kTrigger;
+        const Bounds bounds = GeometryBounds(a.geom);
+        I.candidates.clear();
+        I.grid.Query({bounds.min, bounds.max}, I.candidates, SpatialGrid::kMover | SpatialGrid::kTrigger, want);
         for (int32_t o : I.candidates) {
             Entry& b = I.entries[o];
-            if (&b == &a || !b.seq || b.object == a.object) continue;
-            if (!(a.trigger || b.trigger) || !(a.mover || b.mover)) continue;
-            if (walked(b) && b.seq < a.seq) continue;  // found from b's side
-            if (!I.Touching(a, b)) continue;
-            if (a.seq < b.seq)
-                I.current.push_back({a.seq, b.seq, static_cast<int32_t>(s), o});
-            else
-                I.current.push_back({b.seq, a.seq, o, static_cast<int32_t>(s)});
+            if (!b.seq || b.object == a.object) continue;
+            found(a, sa, b, o);
         }
     }
     std::sort(I.current.begin(), I.current.end());

@@ -5,7 +5,8 @@
 // character bodies, trigger entry/exit and pointer press/release.
 //
 // Once per frame, in FramePhase::Physics, the service
-//   1. copies every collider's placement from its transform (objects move freely by transform);
+//   1. copies the placement of every collider whose transform (or a parent's) or shape fields
+//      changed since it was last copied (objects move freely by transform);
 //   2. finds the trigger contacts: a trigger and another collider of another object touching,
 //      where at least one side is a character body, is on an object with one, or is `_moving`;
 //   3. reports the exits, then the entries, each pair once, ordered by the colliders' registration
@@ -17,9 +18,10 @@
 //      calls OnPointerPress() on every component of the hit collider's object; when it goes up,
 //      OnPointerRelease() on the object the press began on, if it is still there and active.
 //
-// Within a frame queries see placements as of the frame start, plus bodies moved by
-// CharacterBody::Move and colliders enabled or reshaped since. Queries made outside a frame (tests,
-// tools) sync first. SyncTransforms() catches up by hand.
+// Within a frame queries see placements and layers as of the frame start, plus bodies moved by
+// CharacterBody::Move and colliders enabled or reshaped since (an object moved out of a wanted layer
+// is left out at once; one moved into it is found from the next frame). Queries made outside a frame
+// (tests, tools) sync first. SyncTransforms() catches up by hand.
 
 #include <cstdint>
 #include <functional>
@@ -101,6 +103,23 @@ public:
     // Brings every collider's placement and shape up to date with its transform and fields.
     void SyncTransforms();
     size_t ColliderCount() const;
+
+    // What the collision work cost, counted since the last ResetStats (benchmarks and tests).
+    struct Stats {
+        uint64_t frames = 0;          // physics frame steps
+        uint64_t movers = 0;          // summed per frame: colliders that move (bodies, `_moving`, on a body's object)
+        uint64_t triggerPairs = 0;    // pairs the grid handed to trigger detection for a touching test
+        uint64_t staticPairs = 0;     // grid candidates trigger detection looked at with no moving side (stays 0)
+        uint64_t movePairs = 0;       // per character move: colliders near enough that might stop it
+        uint64_t exactTests = 0;      // shape tests a move considered (every pass)
+        uint64_t culledTests = 0;     // of those, ruled out by the cheap geometry test before Bullet
+        uint64_t overlapQueries = 0;  // OverlapSphere calls
+        uint64_t overlapCandidates = 0;  // colliders those calls tested exactly
+        uint64_t copied = 0;  // placements copied from a transform or fields (unchanged ones are skipped)
+        uint64_t restingMoves = 0;  // moves of no displacement answered without a test (nothing near changed)
+    };
+    const Stats& GetStats() const;
+    void ResetStats();
     TriggerSubscriptions& Subscriptions() { return *_subscriptions; }
 
     // ---- used by Collider and CharacterBody ----

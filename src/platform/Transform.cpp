@@ -10,7 +10,10 @@ namespace lootvale::platform {
 
 glm::vec3 Transform::LocalEulerAngles() const { return glm::degrees(glm::eulerAngles(_localRotation)); }
 
-void Transform::SetLocalEulerAngles(glm::vec3 degrees) { _localRotation = glm::quat(glm::radians(degrees)); }
+void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
+    _localRotation = glm::quat(glm::radians(degrees));
+    Touch();
+}
 
 glm::mat4 Transform::LocalMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), _localPosition);
@@ -31,6 +34,7 @@ glm::vec3 Transform::Position() const {
 void Transform::SetPosition(glm::vec3 world) {
     const Transform* p = Parent();
     _localPosition = p ? p->InverseTransformPoint(world) : world;
+    Touch();
 }
 
 glm::quat Transform::Rotation() const {
@@ -41,6 +45,7 @@ glm::quat Transform::Rotation() const {
 void Transform::SetRotation(glm::quat world) {
     const Transform* p = Parent();
     _localRotation = glm::normalize(p ? glm::inverse(p->Rotation()) * world : world);
+    Touch();
 }
 
 glm::vec3 Transform::EulerAngles() const { return glm::degrees(glm::eulerAngles(Rotation())); }
@@ -69,6 +74,7 @@ void Transform::LookAt(glm::vec3 target, glm::vec3 worldUp) {
 
 void Transform::Rotate(glm::vec3 eulerDegrees) {
     _localRotation = glm::normalize(_localRotation * glm::quat(glm::radians(eulerDegrees)));
+    Touch();
 }
 
 glm::vec3 Transform::TransformPoint(glm::vec3 local) const { return glm::vec3(WorldMatrix() * glm::vec4(local, 1)); }
@@ -89,6 +95,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     auto self = world.Detach(*_owner);
     Scene* scene = parent ? parent->Object()._scene : (_owner->_scene ? _owner->_scene : &world.ActiveScene());
     world.Attach(std::move(self), parent ? &parent->Object() : nullptr, scene);
+    Touch();  // a new parent moves it in the world even when the local placement stays
     if (worldPositionStays) {
         SetPosition(pos);
         SetRotation(rot);
@@ -122,6 +129,12 @@ Transform* Transform::Find(std::string_view path) const {
         cur = next;
     }
     return const_cast<Transform*>(&cur->GetTransform());
+}
+
+bool Transform::ChangedSince(uint64_t stamp) const {
+    for (const Transform* t = this; t; t = t->Parent())
+        if (t->_changed > stamp) return true;
+    return false;
 }
 
 bool Transform::IsChildOf(const Transform& other) const {

@@ -3,6 +3,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
+#include <atomic>
+#include <cstdint>
 #include <glm/vec3.hpp>
 #include <string_view>
 
@@ -19,11 +21,20 @@ public:
     SceneObject& Object() const { return *_owner; }
 
     glm::vec3 LocalPosition() const { return _localPosition; }
-    void SetLocalPosition(glm::vec3 p) { _localPosition = p; }
+    void SetLocalPosition(glm::vec3 p) {
+        _localPosition = p;
+        Touch();
+    }
     glm::quat LocalRotation() const { return _localRotation; }
-    void SetLocalRotation(glm::quat q) { _localRotation = glm::normalize(q); }
+    void SetLocalRotation(glm::quat q) {
+        _localRotation = glm::normalize(q);
+        Touch();
+    }
     glm::vec3 LocalScale() const { return _localScale; }
-    void SetLocalScale(glm::vec3 s) { _localScale = s; }
+    void SetLocalScale(glm::vec3 s) {
+        _localScale = s;
+        Touch();
+    }
     glm::vec3 LocalEulerAngles() const;             // degrees
     void SetLocalEulerAngles(glm::vec3 degrees);
 
@@ -59,11 +70,24 @@ public:
     Transform* Find(std::string_view path) const;
     bool IsChildOf(const Transform& other) const;
 
+    // Change stamps, for caches of what follows from the world placement (the collision world
+    // skips colliders that did not move). Every change of a local placement or of the parent
+    // takes the current value of one process-wide clock; TakeChangeStamp() returns the clock and
+    // advances it, so a change made after that call carries a larger stamp. A cache taken at
+    // stamp S is still good while ChangedSince(S) is false: neither this transform nor a parent
+    // changed since.
+    static uint64_t TakeChangeStamp() { return s_changeClock.fetch_add(1, std::memory_order_relaxed); }
+    bool ChangedSince(uint64_t stamp) const;
+
 private:
+    void Touch() { _changed = s_changeClock.load(std::memory_order_relaxed); }
+    static inline std::atomic<uint64_t> s_changeClock{1};
+
     SceneObject* _owner;
     glm::vec3 _localPosition{0, 0, 0};
     glm::quat _localRotation{1, 0, 0, 0};
     glm::vec3 _localScale{1, 1, 1};
+    uint64_t _changed = s_changeClock.load(std::memory_order_relaxed);
 };
 
 }  // namespace lootvale::platform

@@ -331,6 +331,36 @@ TEST_F(AnimatorTest, TracksPoseChildren) {
     EXPECT_NEAR(model.LocalScale().x, 1, 1e-5f) << "the swing ended on its last key";
 }
 
+// A track of single keys holds its pose without writing it again every frame (so what follows
+// the placement need not be worked out again), and puts it back when something else moved it.
+TEST_F(AnimatorTest, ConstantTrackHoldsItsPoseAndRestoresIt) {
+    Load(R"({"asset": "AnimatorController", "states": [{"name": "Hold", "clip": "Hold"}],
+             "clips": [{"name": "Hold", "duration": 1, "loop": true, "tracks": [
+               {"path": "Model/Sword", "property": "Rotation", "x": [[0, 30]], "y": [[0, 0]]},
+               {"path": "Model/Sword", "property": "Position", "y": [[0, 2]]},
+               {"path": "Model", "property": "Scale", "all": [[0, 1.5]]}]}]})");
+    Transform& sword = _world->Find("Hero/Model/Sword").GetTransform();
+    Transform& model = _world->Find("Hero/Model").GetTransform();
+    sword.SetLocalPosition({5, 0, 7});
+    W().Step(lootvale::testing::kStep);
+    const glm::quat held = sword.LocalRotation();
+    EXPECT_NEAR(sword.LocalEulerAngles().x, 30, 1e-3f);
+    EXPECT_EQ(sword.LocalPosition(), glm::vec3(5, 2, 7)) << "undriven axes stay";
+
+    EXPECT_EQ(model.LocalScale(), glm::vec3(1.5f));
+    const uint64_t stamp = Transform::TakeChangeStamp();
+    Run(0.25f);
+    EXPECT_FALSE(sword.ChangedSince(stamp)) << "neither the sword nor the model is written again";
+    EXPECT_EQ(sword.LocalRotation(), held);
+
+    // Something else turns and moves it: the next frame poses it again, keeping the new undriven axes.
+    sword.SetLocalEulerAngles({0, 90, 0});
+    sword.SetLocalPosition({1, 9, 1});
+    W().Step(lootvale::testing::kStep);
+    EXPECT_EQ(sword.LocalRotation(), held);
+    EXPECT_EQ(sword.LocalPosition(), glm::vec3(1, 2, 1));
+}
+
 TEST_F(AnimatorTest, UnknownParametersChangeNothingAndSayOnce) {
     Load(kHero);
     LogCapture log;

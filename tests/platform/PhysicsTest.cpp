@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -695,6 +696,363 @@ TEST_F(PhysicsTest, NoPickRayNoPress) {
     w->World().GetInput().SetPointer(false, {0, 0});
     w->Step();
     EXPECT_TRUE(Journal().empty());
+}
+
+}  // namespace
+}  // namespace lootvale::platform
+
+namespace lootvale::platform {
+namespace {
+
+// ---------------------------------------------------------------- cost of the collision work
+
+// Standing triggers among walls, and one body walking through: the trigger pass looks only at
+// pairs with a moving side, and still reports the body's entry into the zone it reaches.
+TEST_F(PhysicsTest, StandingCollidersAreNeverLookedAtTogether) {
+    auto w = MakeWorld(R"([
+        {"name": "WallA", "position": [0, 0, 0], "components": [{"type": "BoxCollider", "_size": [4, 2, 4]}]},
+        {"name": "ZoneA", "position": [1, 0, 0], "components": [{"type": "SphereCollider", "_radius": 2, "_isTrigger": true}, {"type": "ContactSpy"}]},
+        {"name": "WallB", "position": [8, 0, 0], "components": [{"type": "BoxCollider", "_size": [4, 2, 4]}]},
+        {"name": "ZoneB", "position": [8, 0, 1], "components": [{"type": "SphereCollider", "_radius": 2, "_isTrigger": true}, {"type": "ContactSpy"}]},
+        {"name": "ZoneC", "position": [8.5, 0, 1], "components": [{"type": "SphereCollider", "_radius": 1, "_isTrigger": true}, {"type": "ContactSpy"}]},
+        {"name": "Walker", "position": [4, 0, 7], "components": [{"type": "CharacterBody"}, {"type": "ContactSpy"},
+            {"type": "Walker", "step": [0, 0, -0.1]}]}
+    ])");
+    Physics& physics = (*w)->Service<Physics>();
+    physics.ResetStats();
+    w->Step(40);
+    const Physics::Stats& s = physics.GetStats();
+    EXPECT_EQ(s.staticPairs, 0u);
+    EXPECT_TRUE(Journal().empty()) << Journal().front();  // the walker passes between the zones
+    (*w)->FindObject("Walker")->GetComponent<Walker>()->step = glm::vec3(0.1f, 0, 0);
+    w->Step(40);
+    EXPECT_EQ(s.staticPairs, 0u);
+    EXPECT_GT(s.triggerPairs, 0u);
+    EXPECT_LE(s.triggerPairs, s.frames * 3);  // at most the three zones near the walker, per frame
+    EXPECT_NE(std::find(Journal().begin(), Journal().end(), "ZoneB.enter(Walker)"), Journal().end());
+}
+
+struct SweepCase {
+    const char* name;
+    const char* obstacle;  // an object near x = 3
+    float expectedStopX;   // where the walker's centre touches it, moving along +x
+};
+
+class PhysicsSweep : public PhysicsTest, public ::testing::WithParamInterface<SweepCase> {};
+
+// The body's capsule comes to rest against round shapes (solved exactly) just as against boxes
+// (Bullet's cast), whatever the step size; a capsule lying across its path stops it like a wall.
+TEST_P(PhysicsSweep, BodyStopsAtTheSkinOfWhatIsInItsWay) {
+    for (float step : {0.05f, 0.4f}) {
+        auto w = MakeWorld(std::string("[") + GetParam().obstacle + R"(,
+            {"name": "Walker", "position": [0, 0, 0], "components": [{"type": "CharacterBody", "_radius": 0.5,
+                "_height": 2, "_center": [0, 1, 0]}, {"type": "Walker", "step": [)" +
+                           std::to_string(step) + R"(, 0, 0]}]}])");
+        w->Step(60);
+        const float x = (*w)->FindObject("Walker")->GetTransform().Position().x;
+        // At contact, or up to the 0.02 skin short of it (as the step happens to fall).
+        EXPECT_GE(x, GetParam().expectedStopX - 0.021f) << "step " << step;
+        EXPECT_LE(x, GetParam().expectedStopX + 0.001f) << "step " << step;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsSweep,
+    ::testing::Values(
+        // Sphere radius 0.5 at x 3: contact at 3 - 0.5 - 0.5.
+        SweepCase{"Sphere",
+                  R"({"name": "O", "position": [3, 1, 0], "components": [{"type": "SphereCollider", "_radius": 0.5}]})",
+                  2.0f},
+        SweepCase{"UprightCapsule",
+                  R"({"name": "O", "position": [3, 1, 0], "components": [{"type": "CapsuleCollider", "_radius": 0.25, "_height": 2}]})",
+                  2.25f},
+        SweepCase{"LyingCapsule",
+                  R"({"name": "O", "position": [3, 1, 0], "rotation": [90, 0, 0],
+                      "components": [{"type": "CapsuleCollider", "_radius": 0.25, "_height": 6}]})",
+                  2.25f},
+        SweepCase{"Box",
+                  R"({"name": "O", "position": [3, 1, 0], "components": [{"type": "BoxCollider", "_size": [1, 2, 1]}]})",
+                  2.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A pooled projectile's collider leaves and joins the collision world over and over; the slot,
+// Bullet object and shape it leaves behind serve the next registration without stale answers.
+TEST_F(PhysicsTest, ReusedSlotsAnswerForTheirNewTenant) {
+    auto w = MakeWorld(R"([
+        {"name": "Small", "position": [0, 0, 0], "components": [{"type": "SphereCollider", "_radius": 0.25}]},
+        {"name": "Large", "position": [10, 0, 0], "components": [{"type": "SphereCollider", "_radius": 2}]}
+    ])");
+    SceneObject& small = *(*w)->FindObject("Small");
+    SceneObject& large = *(*w)->FindObject("Large");
+    std::vector<Ref<Collider>> found;
+    for (int round = 0; round < 40; ++round) {
+        small.SetActive(false);
+        large.SetActive(round % 2 == 0);
+        small.SetActive(true);
+        w->Step(1);
+        // 1.5 from Large's centre is inside it only while Large is active; 0.3 from Small's never.
+        Physics::OverlapSphere(w->World(), {8.5f, 0, 0}, 0.1f, kAllLayers, found);
+        EXPECT_EQ(Names(found), round % 2 == 0 ? std::vector<std::string>{"Large"} : std::vector<std::string>{})
+            << "round " << round;
+        Physics::OverlapSphere(w->World(), {0.3f, 0, 0}, 0.01f, kAllLayers, found);
+        EXPECT_TRUE(found.empty()) << "round " << round;
+        auto hit = Physics::Raycast(w->World(), {-5, 0, 0}, {1, 0, 0}, 20, kAllLayers);
+        ASSERT_TRUE(hit) << "round " << round;
+        EXPECT_EQ(hit->collider->Object().Name(), "Small");
+        EXPECT_NEAR(hit->distance, 4.75f, 1e-3f);
+    }
+}
+
+}  // namespace
+}  // namespace lootvale::platform
+
+namespace lootvale::platform {
+namespace {
+
+// ---------------------------------------------------------------- skipping what did not move
+
+struct ChangeCase {
+    const char* name;
+    // Changes the scene so that the sphere "Mark" (radius 0.5, under "Holder" at the origin) now
+    // covers the point (5, 0, 0).
+    void (*change)(World& world);
+};
+
+class PhysicsChangeSeen : public PhysicsTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// Only colliders whose transform, a parent's, or shape fields changed are copied again, and each
+// such change is seen by the next query, however it was made.
+TEST_P(PhysicsChangeSeen, MovedCollidersAreCopiedAndStandingOnesSkipped) {
+    auto w = MakeWorld(R"([
+        {"name": "Holder", "children": [{"name": "Mark", "components": [{"type": "SphereCollider", "_radius": 0.5}]}]},
+        {"name": "Other", "position": [5, 0, 0]},
+        {"name": "Wall", "position": [-5, 0, 0], "components": [{"type": "BoxCollider"}]},
+        {"name": "Rock", "position": [-8, 0, 0], "components": [{"type": "SphereCollider"}]}
+    ])");
+    Physics& physics = (*w)->Service<Physics>();
+    w->Step(2);
+    physics.ResetStats();
+    w->Step(10);
+    EXPECT_EQ(physics.GetStats().copied, 0u) << "nothing moved";
+    std::vector<Ref<Collider>> found;
+    Physics::OverlapSphere(w->World(), {5, 0, 0}, 0.1f, kAllLayers, found);
+    ASSERT_TRUE(found.empty());
+
+    GetParam().change(w->World());
+    w->Step(1);
+    // Found by a query inside the next frame (after the frame's sync) and by one outside a frame.
+    Physics::OverlapSphere(w->World(), {5, 0, 0}, 0.1f, kAllLayers, found);
+    EXPECT_EQ(Names(found), std::vector<std::string>{"Mark"});
+    EXPECT_EQ(physics.GetStats().copied, 1u) << "only Mark";
+    physics.ResetStats();
+    w->Step(5);
+    EXPECT_EQ(physics.GetStats().copied, 0u) << "settled again";
+    Physics::OverlapSphere(w->World(), {5, 0, 0}, 0.1f, kAllLayers, found);
+    EXPECT_EQ(Names(found), std::vector<std::string>{"Mark"});
+}
+
+SceneObject& MarkOf(World& w) { return *w.FindObject("Holder/Mark"); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsChangeSeen,
+    ::testing::Values(
+        ChangeCase{"OwnPosition", [](World& w) { MarkOf(w).GetTransform().SetPosition({5, 0, 0}); }},
+        ChangeCase{"LocalPosition", [](World& w) { MarkOf(w).GetTransform().SetLocalPosition({5, 0, 0}); }},
+        ChangeCase{"ParentMoved", [](World& w) { w.FindObject("Holder")->GetTransform().SetPosition({5, 0, 0}); }},
+        ChangeCase{"ParentTurned",
+                   [](World& w) {
+                       // Mark sits 5 along the holder's +z; a quarter turn about y brings it to +x.
+                       MarkOf(w).GetTransform().SetLocalPosition({0, 0, 5});
+                       w.FindObject("Holder")->GetTransform().SetLocalEulerAngles({0, 90, 0});
+                   }},
+        ChangeCase{"Reparented",
+                   [](World& w) { MarkOf(w).GetTransform().SetParent(&w.FindObject("Other")->GetTransform(), false); }},
+        ChangeCase{"Scaled",
+                   [](World& w) {
+                       // Radius 0.5 times 11 reaches past x = 5.
+                       MarkOf(w).GetTransform().SetLocalScale(glm::vec3(11));
+                   }},
+        ChangeCase{"FieldWrittenDirectly",
+                   [](World& w) {
+                       // As the automation's "set" does: straight into the field, no setter.
+                       auto* sphere = MarkOf(w).GetComponent<SphereCollider>().Get();
+                       LoadContext ctx;
+                       ctx.world = &w;
+                       TypeRegistry::SetField(*sphere, "_radius", Json(5.5), ctx);
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Standing triggers and moving colliders find each other from whichever group is smaller; both
+// ways report the same contacts, and a trigger or moving flag changed later is seen at once.
+TEST_F(PhysicsTest, StandingTriggersAndMoversMeetFromEitherSide) {
+    for (int zones : {1, 4}) {
+        for (int walkers : {1, 4}) {
+            Journal().clear();
+            std::string objects = "[";
+            for (int z = 0; z < zones; ++z)
+                objects += R"({"name": "Zone)" + std::to_string(z) + R"(", "position": [)" + std::to_string(3 * z) +
+                           R"(, 0, 0], "components": [{"type": "SphereCollider", "_radius": 1, "_isTrigger": true}, {"type": "ContactSpy"}]},)";
+            for (int k = 0; k < walkers; ++k)
+                objects += R"({"name": "Walker)" + std::to_string(k) + R"(", "position": [)" + std::to_string(3 * k) +
+                           R"(, 0, 5], "components": [{"type": "SphereCollider", "_radius": 0.5, "_moving": true},
+                               {"type": "ContactSpy"}]},)";
+            objects.back() = ']';
+            auto w = MakeWorld(objects);
+            w->Step(1);
+            EXPECT_TRUE(Journal().empty());
+            // Every walker steps onto the zone below it, when there is one.
+            for (int k = 0; k < walkers; ++k)
+                (*w)->FindObject("Walker" + std::to_string(k))->GetTransform().SetPosition({3.0f * k, 0, 0.5f});
+            w->Step(1);
+            std::vector<std::string> expected;
+            for (int k = 0; k < std::min(zones, walkers); ++k) {
+                const std::string z = "Zone" + std::to_string(k), v = "Walker" + std::to_string(k);
+                expected.push_back(z + ".enter(" + v + ")");
+                expected.push_back(v + ".enter(" + z + ")");
+            }
+            std::sort(expected.begin(), expected.end());
+            std::vector<std::string> got = Journal();
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, expected) << zones << " zones, " << walkers << " walkers";
+            EXPECT_EQ((*w)->Service<Physics>().GetStats().staticPairs, 0u);
+
+            // Walker0 becomes a moving trigger, then Zone0 a plain collider: the pair still has a
+            // trigger and a mover. Then Walker0 stops moving: two standing colliders, so it exits.
+            Journal().clear();
+            auto* walker = (*w)->FindObject("Walker0")->GetComponent<SphereCollider>().Get();
+            walker->SetTrigger(true);
+            w->Step(1);
+            (*w)->FindObject("Zone0")->GetComponent<SphereCollider>()->SetTrigger(false);
+            w->Step(1);
+            EXPECT_TRUE(Journal().empty()) << Journal().front();
+            walker->SetMoving(false);
+            w->Step(1);
+            EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone0.exit(Walker0)", "Walker0.exit(Zone0)"}))
+                << zones << " zones, " << walkers << " walkers";
+        }
+    }
+}
+
+// ---------------------------------------------------------------- layer filter
+
+// A scan for one layer in a crowd of another looks at the wanted layer only, and still finds every
+// collider on it, also after objects change layer or move between cells.
+TEST_F(PhysicsTest, LayerFilterFindsEveryWantedColliderInACrowd) {
+    auto w = MakeWorld("[]");
+    World& world = w->World();
+    const int enemy = world.GetContent()->LayerIndex("Enemy"), player = world.GetContent()->LayerIndex("Player");
+    std::vector<SceneObject*> crowd;
+    for (int i = 0; i < 100; ++i) {
+        SceneObject& o = world.CreateObject("E" + std::to_string(i));
+        o.SetLayer(enemy);
+        o.GetTransform().SetPosition({(i % 10) * 0.5f, 0, (i / 10) * 0.5f});
+        o.AddComponent<SphereCollider>().SetRadius(0.2f);
+        crowd.push_back(&o);
+    }
+    SceneObject& hero = world.CreateObject("Hero");
+    hero.SetLayer(player);
+    hero.GetTransform().SetPosition({2, 0, 2});
+    hero.AddComponent<CharacterBody>();
+    w->Step();
+
+    Physics& physics = world.Service<Physics>();
+    const LayerMask players = Physics::MaskOf(world, {"Player"});
+    auto scan = [&](LayerMask mask) {
+        physics.ResetStats();
+        auto found = Names(Physics::OverlapSphere(world, {2, 0, 2}, 6.5f, mask));
+        return std::make_pair(found, physics.GetStats().overlapCandidates);
+    };
+    auto [found, looked] = scan(players);
+    EXPECT_EQ(found, (std::vector<std::string>{"Hero"}));
+    EXPECT_EQ(looked, 1u) << "the crowd on another layer is not looked at";
+    EXPECT_EQ(scan(kAllLayers).first.size(), 101u);
+
+    // Into the wanted layer: outside a frame a query catches up at once.
+    crowd[42]->SetLayer(player);
+    EXPECT_EQ(scan(players).first, (std::vector<std::string>{"E42", "Hero"}));
+    // Out of it: left out at once.
+    crowd[42]->SetLayer(enemy);
+    hero.SetLayer(enemy);
+    EXPECT_TRUE(scan(players).first.empty());
+    hero.SetLayer(player);
+    w->Step();
+    EXPECT_EQ(scan(players).first, (std::vector<std::string>{"Hero"}));
+
+    // A changed layer travels with the collider to other cells, and the cells it leaves forget it.
+    crowd[7]->SetLayer(player);
+    crowd[7]->GetTransform().SetPosition({40, 0, 40});
+    w->Step();
+    EXPECT_EQ(Names(Physics::OverlapSphere(world, {40, 0, 40}, 1, players)), (std::vector<std::string>{"E7"}));
+    crowd[7]->GetTransform().SetPosition({2.5f, 0, 2});
+    crowd[7]->SetLayer(enemy);
+    w->Step();
+    EXPECT_TRUE(Physics::OverlapSphere(world, {40, 0, 40}, 1, kAllLayers).empty());
+    EXPECT_EQ(scan(players).first, (std::vector<std::string>{"Hero"}));
+    EXPECT_EQ(scan(Physics::MaskOf(world, {"Enemy"})).first.size(), 100u);
+}
+
+// A body's collision mask filters what can stop it before any shape test, and a collider that
+// changes layer starts or stops blocking.
+TEST_F(PhysicsTest, BodyMaskFollowsLayerChanges) {
+    auto w = MakeWorld(R"([
+        {"name": "Wall", "layer": "Enemy", "position": [1, 0, 0], "components": [{"type": "BoxCollider", "_size": [0.2, 4, 4]}]},
+        {"name": "Hero", "layer": "Player", "components": [{"type": "CharacterBody", "_radius": 0.3, "_height": 2,
+                                                             "_collisionMask": ["Default"]}]}
+    ])");
+    World& world = w->World();
+    auto& body = *w->Find("Hero").GetComponent<CharacterBody>();
+    body.Move({2, 0, 0});
+    EXPECT_NEAR(w->Find("Hero").GetTransform().Position().x, 2, 1e-4) << "a wall on another layer lets it pass";
+    w->Find("Hero").GetTransform().SetPosition({0, 0, 0});
+    w->Find("Wall").SetLayer(world.GetContent()->LayerIndex("Default"));
+    w->Step();
+    body.Move({2, 0, 0});
+    EXPECT_LT(w->Find("Hero").GetTransform().Position().x, 0.61f) << "the same wall on the mask stops it";
+}
+
+
+// A body that stands still where nothing pushes it is not tested again until something near it
+// changes; then it is pushed out as before.
+TEST_F(PhysicsTest, StillBodyIsTestedAgainOnlyWhenSomethingNearChanges) {
+    auto w = MakeWorld(R"([
+        {"name": "Hero", "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
+        {"name": "Crate", "position": [5, 0, 0], "components": [{"type": "BoxCollider", "_size": [1, 2, 1]}]},
+        {"name": "Far", "position": [60, 0, 0], "components": [{"type": "SphereCollider", "_radius": 0.5}]},
+        {"name": "Late", "active": false, "position": [0, 0, 0.6], "components": [{"type": "SphereCollider", "_radius": 0.5}]}
+    ])");
+    Physics& physics = w->World().Service<Physics>();
+    auto& body = *w->Find("Hero").GetComponent<CharacterBody>();
+    Transform& hero = w->Find("Hero").GetTransform();
+    auto still = [&] {
+        physics.ResetStats();
+        body.Move({0, 0, 0});
+        return physics.GetStats().restingMoves;
+    };
+    w->Step();
+    EXPECT_EQ(still(), 0u);
+    EXPECT_EQ(still(), 1u) << "nothing changed";
+    w->Find("Far").GetTransform().SetPosition({61, 0, 0});
+    w->Step();
+    EXPECT_EQ(still(), 1u) << "a change far away does not count";
+
+    // Something moved into it: pushed out along x.
+    w->Find("Crate").GetTransform().SetPosition({0.9f, 0, 0});
+    w->Step();
+    EXPECT_EQ(still(), 0u);
+    EXPECT_LT(hero.Position().x, -0.05f);
+    const glm::vec3 after = hero.Position();
+    still();
+    EXPECT_EQ(still(), 1u);
+    EXPECT_EQ(hero.Position(), after);
+
+    // Something new appears inside it: pushed out along z.
+    w->Find("Late").SetActive(true);
+    EXPECT_EQ(still(), 0u);
+    EXPECT_LT(hero.Position().z, -0.05f);
+    // A moving body is always tested.
+    physics.ResetStats();
+    body.Move({0.01f, 0, 0});
+    EXPECT_EQ(physics.GetStats().restingMoves, 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/Autoplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <glm/geometric.hpp>
 
 #include "app/Automation.h"
+#include "app/AutomationState.h"
 #include "app/Navigation.h"
 #include "buildings/BuildFakeButton.h"
 #include "buildings/Builder.h"
@@ -174,7 +176,21 @@ struct Autoplay::Impl {
         stick = glm::clamp(stick, glm::vec2(-1), glm::vec2(1));
         if (stick != automation.Stick()) Send(Json{{"cmd", "joystick"}, {"x", stick.x}, {"y", stick.y}});
     }
-    void Frames(int n) { Send(Json{{"cmd", "step"}, {"frames", n}}); }
+    void Frames(int n) {
+        if (!frameTimer) {
+            Send(Json{{"cmd", "step"}, {"frames", n}});
+            return;
+        }
+        // The frames the step command runs (the stick held, then the world's step), one at a
+        // time, with only the world's step on the clock.
+        for (int i = 0; i < n && !world.HasQuit(); ++i) {
+            AutomationState::BeforeFrame(world, automation.Stick());
+            auto start = std::chrono::steady_clock::now();
+            world.Step(kStep);
+            frameTimer(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    std::function<void(double)> frameTimer;
     void Move(glm::vec2 stick, int frames) {
         Hold(stick);
         Frames(frames);
@@ -1220,6 +1236,8 @@ Autoplay::Autoplay(platform::World& world, Automation& automation, std::ostream&
 Autoplay::~Autoplay() = default;
 
 int Autoplay::Run(AutoplayGoal goal, double maxSimSeconds) { return _impl->Run(goal, maxSimSeconds); }
+
+void Autoplay::TimeFrames(std::function<void(double seconds)> onFrame) { _impl->frameTimer = std::move(onFrame); }
 
 Json Autoplay::Task(const std::string& task, double timeoutSeconds) {
     unsigned skills = task == "fight"     ? Impl::kFight | Impl::kCollect

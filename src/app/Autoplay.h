@@ -9,6 +9,7 @@
 // Writes one line per milestone and a JSON summary line to its output stream; never logs there.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -41,6 +42,11 @@ public:
     // unbroken container, "collect" picks up every item on the ground, "clear" all three. Answers
     // {"ok":true,...} when done, {"ok":false,"error":...} at the timeout or when the hero dies.
     nlohmann::json Task(const std::string& task, double timeoutSeconds);
+
+    // For benchmarks: from now on every frame the bot steps is handed to `onFrame` with its wall
+    // time in seconds: the world's step alone, not the bot's thinking or the input it holds.
+    // An empty function stops the timing.
+    void TimeFrames(std::function<void(double seconds)> onFrame);
 
 private:
     struct Impl;

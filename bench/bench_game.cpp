@@ -1,0 +1,233 @@
+// The whole game, headless, in the busiest dungeon of the shipped content: the autoplay bot fights
+// through it (kills every enemy, breaks every container, picks up the loot) with the same input
+// a person gives. The dungeon is made to hold 30 enemies with copies of its own enemy templates,
+// and, for the scaling goal, ten times that. The hero is given health for an hour, so the run
+// plays the whole dungeon rather than ending at a death (the bot then never backs off).
+//
+// Timed: each frame's world step (logic, collision, animation; nothing is drawn headless), not
+// the bot's thinking between frames; every run is played twice and each frame keeps the lower of
+// its two times. Reported against the frame's game time (1/60 s):
+//   game_sim_over_wall            game seconds per wall second over the 30-enemy run
+//   game_frame_p99_over_median    the tail of that run's frames
+//   game_10x_enemies_frame_cost   mean frame with 300 enemies over the mean with 30, over the
+//                                 same stretch of play from the start of the dungeon
+//
+// `bench_game --plot FILE.png` also draws the 30-enemy run's frame times (docs/perf/frame_times.png),
+// `--csv FILE` writes them out;
+// `bench_game --enemies N [--seconds S]` plays one run of N enemies only, at most S game seconds
+// (for a profiler).
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "BenchGoals.h"
+#include "BusiestDungeon.h"
+#include "FramePlot.h"
+#include "app/Automation.h"
+#include "app/Autoplay.h"
+#include "game/GameModule.h"
+#include "platform/Log.h"
+
+namespace {
+
+using namespace lootvale;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+struct Run {
+    std::vector<double> frameMicros;
+    std::vector<int> enemiesAlive;  // after each frame, with --csv only
+    double wallSeconds = 0;  // the whole run, the bot's thinking included
+    int enemiesAtStart = 0;
+    int enemiesLeft = 0;
+    std::string answer;
+    bool ok = false;
+};
+
+bool g_countEnemies = false;  // --csv: also the living enemies after each frame (counted off the clock)
+
+Run PlayOnce(const fs::path& content, const fs::path& data, const std::string& scene, double gameSeconds) {
+    Run r;
+    auto world = bench::OpenScene(content, data, scene, true);
+    r.enemiesAtStart = bench::LivingEnemies(*world);
+    std::ostringstream quiet;
+    app::Automation driver(*world);
+    app::Autoplay bot(*world, driver, quiet);
+    r.frameMicros.reserve(static_cast<size_t>(gameSeconds / kFrameSeconds) + 64);
+    bot.TimeFrames([&](double s) {
+        r.frameMicros.push_back(s * 1e6);
+        if (g_countEnemies) r.enemiesAlive.push_back(bench::LivingEnemies(*world));
+    });
+    auto t0 = Clock::now();
+    nlohmann::json answer = bot.Task("clear", gameSeconds);
+    r.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    r.answer = answer.dump();
+    r.ok = answer.value("ok", false);
+    r.enemiesLeft = bench::LivingEnemies(*world);
+    bot.TimeFrames({});
+    world->Quit();
+    return r;
+}
+
+// The run twice: it is the same game both times (same seed, same input), so each frame keeps the
+// lower of its two times, which drops what other processes on the machine cost it. A second run
+// that plays differently (it should not) is left out.
+Run Play(const fs::path& content, const fs::path& data, const std::string& scene, double gameSeconds) {
+    Run first = PlayOnce(content, data, scene, gameSeconds);
+    Run second = PlayOnce(content, data, scene, gameSeconds);
+    if (second.frameMicros.size() != first.frameMicros.size() || second.enemiesLeft != first.enemiesLeft) {
+        std::printf("note: the repeat of the run played differently (%zu frames, not %zu); one run only\n",
+                    second.frameMicros.size(), first.frameMicros.size());
+        return first;
+    }
+    for (size_t i = 0; i < first.frameMicros.size(); ++i)
+        first.frameMicros[i] = std::min(first.frameMicros[i], second.frameMicros[i]);
+    first.wallSeconds = std::min(first.wallSeconds, second.wallSeconds);
+    return first;
+}
+
+double Mean(const std::vector<double>& v, size_t count) {
+    count = std::min(count, v.size());
+    if (!count) return 0;
+    return std::accumulate(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(count), 0.0) / static_cast<double>(count);
+}
+
+void Print(const char* label, const Run& r) {
+    double median = bench::Percentile(r.frameMicros, 0.5), p99 = bench::Percentile(r.frameMicros, 0.99);
+    double mean = Mean(r.frameMicros, r.frameMicros.size());
+    double worst = r.frameMicros.empty() ? 0 : *std::max_element(r.frameMicros.begin(), r.frameMicros.end());
+    std::printf("%s: %d enemies, %d left; %zu frames (%.1f game s) in %.2f wall s with the bot; frame mean %.1f us, "
+                "median %.1f us, p99 %.1f us, worst %.1f us\n  bot: %s\n",
+                label, r.enemiesAtStart, r.enemiesLeft, r.frameMicros.size(), r.frameMicros.size() * kFrameSeconds,
+                r.wallSeconds, mean, median, p99, worst, r.answer.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    fs::path plot, csv;
+    int onlyEnemies = 0;
+    double onlySeconds = 600;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--plot" && i + 1 < argc) plot = argv[++i];
+        else if (a == "--csv" && i + 1 < argc) csv = argv[++i];
+        else if (a == "--enemies" && i + 1 < argc) onlyEnemies = std::atoi(argv[++i]);
+        else if (a == "--seconds" && i + 1 < argc) onlySeconds = std::atof(argv[++i]);
+        else {
+            std::fprintf(stderr, "usage: bench_game [--plot FILE.png] [--csv FILE] [--enemies N [--seconds S]]\n");
+            return 2;
+        }
+    }
+    const fs::path source = LOOTVALE_SOURCE_CONTENT;
+    const fs::path root = fs::temp_directory_path() / ("lootvale-bench-game-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    // Logged as a headless run logs: to a file and standard error.
+    g_countEnemies = !csv.empty();
+    bench::StderrToFile quiet(root / "stderr.log");
+    platform::Log::Configure((root / "log").string(), false);
+    game::RegisterGameTypes();
+
+    bench::DungeonChoice busiest = bench::FindBusiestDungeon(source, root / "probe");
+    if (busiest.scene.empty()) {
+        std::printf("bench_game: no dungeon with enemies in %s\n", source.string().c_str());
+        return 1;
+    }
+    std::printf("busiest dungeon: %s with %d enemies\n", busiest.scene.c_str(), busiest.enemies);
+
+    std::string error;
+    auto crowd = [&](int total) {
+        fs::path c = bench::MakeCrowdedContent(source, root / ("c" + std::to_string(total)), busiest.scene, total, error);
+        if (c.empty()) std::printf("bench_game: %s\n", error.c_str());
+        return c;
+    };
+    if (onlyEnemies > 0) {
+        fs::path c = crowd(std::max(onlyEnemies, busiest.enemies));
+        if (c.empty()) return 1;
+        Print("run", PlayOnce(c, root / "data", busiest.scene, onlySeconds));
+        quiet.Restore();
+        fs::remove_all(root);
+        return 0;
+    }
+
+    const int base = std::max(30, busiest.enemies);
+    fs::path small = crowd(base), large = crowd(base * 10);
+    if (small.empty() || large.empty()) return 1;
+    Run a = Play(small, root / "data1", busiest.scene, 900);
+    Print("1x", a);
+    // The 10x run plays the same stretch from the dungeon's start (at most a minute and a half).
+    const double window = std::min(90.0, a.frameMicros.size() * kFrameSeconds);
+    Run b = Play(large, root / "data10", busiest.scene, window);
+    Print("10x", b);
+    const size_t frames = std::min(a.frameMicros.size(), b.frameMicros.size());
+
+    const double total = std::accumulate(a.frameMicros.begin(), a.frameMicros.end(), 0.0) * 1e-6;
+    const double median = bench::Percentile(a.frameMicros, 0.5), p99 = bench::Percentile(a.frameMicros, 0.99);
+    const double meanA = Mean(a.frameMicros, frames), meanB = Mean(b.frameMicros, frames);
+    std::printf("same %zu frames: mean %.1f us with %d enemies, %.1f us with %d\n", frames, meanA, a.enemiesAtStart,
+                meanB, b.enemiesAtStart);
+    std::printf("whole run with the bot's thinking: %.1fx game time over wall time\n",
+                a.frameMicros.size() * kFrameSeconds / a.wallSeconds);
+    // The run's tail against its own median mixes two things: frames that cost more because more
+    // enemies still live (the start) and frames slower than their neighbours (spikes). Apart:
+    // each frame over the median of the two seconds around it.
+    {
+        std::vector<double> local;
+        const size_t half = 60;
+        for (size_t i = 0; i < a.frameMicros.size(); ++i) {
+            size_t lo = i >= half ? i - half : 0, hi = std::min(a.frameMicros.size(), i + half);
+            std::vector<double> around(a.frameMicros.begin() + static_cast<std::ptrdiff_t>(lo),
+                                       a.frameMicros.begin() + static_cast<std::ptrdiff_t>(hi));
+            std::nth_element(around.begin(), around.begin() + static_cast<std::ptrdiff_t>(around.size() / 2), around.end());
+            local.push_back(a.frameMicros[i] / around[around.size() / 2]);
+        }
+        size_t spikes = 0;
+        for (double v : local) spikes += v > 2.0;
+        std::printf("1x percentiles: p50 %.1f, p90 %.1f, p95 %.1f, p99 %.1f, p99.9 %.1f us; against the local median: "
+                    "p99 %.2fx, %zu frames (%.2f%%) over 2x\n",
+                    median, bench::Percentile(a.frameMicros, 0.9), bench::Percentile(a.frameMicros, 0.95), p99,
+                    bench::Percentile(a.frameMicros, 0.999), bench::Percentile(local, 0.99), spikes,
+                    100.0 * static_cast<double>(spikes) / static_cast<double>(local.size()));
+    }
+
+    if (!csv.empty()) {
+        std::ofstream out(csv);
+        out << "frame,micros,enemies_alive\n";
+        for (size_t i = 0; i < a.frameMicros.size(); ++i)
+            out << i << "," << a.frameMicros[i] << "," << (i < a.enemiesAlive.size() ? a.enemiesAlive[i] : -1) << "\n";
+    }
+    if (!plot.empty()) {
+        bench::FramePlotInput in;
+        in.frameMicros = a.frameMicros;
+        in.frameSeconds = kFrameSeconds;
+        in.median = median;
+        in.p99 = p99;
+        in.title = "frame time, " + std::to_string(a.enemiesAtStart) + " enemies, autoplay";
+        for (auto& ch : in.title) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (bench::SaveFramePlot(plot, in, error))
+            std::printf("plot written to %s\n", plot.string().c_str());
+        else
+            std::printf("bench_game: the plot could not be written: %s\n", error.c_str());
+    }
+
+    quiet.Restore();
+    bench::ReportGoal("game_enemies_left_after_autoplay", a.enemiesLeft, "enemies", "==", 0);
+    bench::ReportGoal("game_sim_over_wall", total > 0 ? a.frameMicros.size() * kFrameSeconds / total : 0, "x", ">=", 200);
+    bench::ReportGoal("game_frame_p99_over_median", median > 0 ? p99 / median : 0, "x", "<=", 2);
+    bench::ReportGoal("game_10x_enemies_frame_cost", meanA > 0 ? meanB / meanA : 0, "x", "<=", 12);
+    fs::remove_all(root);
+    return 0;
+}

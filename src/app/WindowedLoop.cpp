@@ -3,15 +3,20 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <deque>
 #include <iostream>
 #include <memory>
+#include <thread>
+#include <vector>
 
+#include "app/FramePacing.h"
 #include "platform/Content.h"
 #include "platform/Log.h"
+#include "platform/Settings.h"
 #include "platform/Window.h"
 #include "platform/World.h"
 #include "platform/render/FrameRenderer.h"
@@ -187,8 +192,24 @@ int RunWithPictures(platform::World& world, const PictureRunOptions& options,
             renderer->DrawFrameOverlay(state.times.Text(*renderer), state.pixels.x, state.pixels.y);
     });
 
+    // Pacing: vsync when the driver gives it, else a sleep to the display's rate. Some drivers take
+    // the swap interval and then do not wait; the first frames tell, and the limiter takes over.
     const float fixedStep = 1.0f / 60.0f;
+    const double refresh = window.Offscreen() ? fixedStep : window.RefreshPeriod();
+    PacingPolicy pacing;
+    bool limited = !window.Offscreen() && !window.VsyncOn();
+    pacing.refreshPeriod = window.VsyncOn() ? refresh : 0;
+    std::vector<double> firstFrames;
+    if (!window.Offscreen())
+        platform::Log::Info(std::string("frame pacing: ") + (limited ? "sleeping to " : "vsync at ") +
+                            std::to_string(static_cast<int>(std::lround(1.0 / refresh))) + " Hz");
+    PacingState paceState;
+    auto seconds = [](Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); };
     auto last = Clock::now();
+    double deadline = seconds(last);
+    // The scene was just built behind the loading screen: its time is not game time.
+    FrameEvents since{.loaded = true};
+    bool wasPaused = events.Paused();
     for (int frame = 0; (options.frames < 0 || frame < options.frames) && !stop && !world.QuitRequested();
          ++frame) {
         events.BeginFrame();
@@ -200,6 +221,8 @@ int RunWithPictures(platform::World& world, const PictureRunOptions& options,
             if (r.toggleFullscreen) window.ToggleFullscreen();
             if (r.toggleFrameOverlay) state.overlay = !state.overlay;
             if (r.screenshot) screenshotAsked = true;
+            if (r.saveNow && !world.GetSettings().Flush())
+                platform::Log::Error("settings: could not save everything before going to the background");
         }
         glm::ivec2 px = options.offscreen ? glm::ivec2(options.width, options.height) : window.DrawableSize();
         events.SetSizes(options.offscreen ? px : window.WindowSize(), px);
@@ -208,20 +231,44 @@ int RunWithPictures(platform::World& world, const PictureRunOptions& options,
         auto now = Clock::now();
         double elapsed = std::chrono::duration<double>(now - last).count();
         last = now;
-        state.times.Add(elapsed * 1000.0);
+        if (wasPaused && !events.Paused()) since.resumed = true;
+        wasPaused = events.Paused();
+        if (!since.loaded && !since.resumed) state.times.Add(elapsed * 1000.0);
+        if (!since.loaded && !since.resumed && !limited && pacing.refreshPeriod > 0 && firstFrames.size() < 30) {
+            firstFrames.push_back(elapsed);
+            if (firstFrames.size() == 30 && !VsyncPaces(firstFrames, pacing.refreshPeriod)) {
+                platform::Log::Info("frame pacing: the driver does not wait for vsync; sleeping instead");
+                limited = true;
+                pacing.refreshPeriod = 0;
+            }
+        }
         state.pixels = px;
-        state.draw = !options.offscreen;  // headless draws only the screenshot, at the end
+        // Headless draws only the screenshot, at the end; a hidden window draws nothing.
+        state.draw = !options.offscreen && !events.Hidden();
         state.presented = false;
-        // A long stall (a breakpoint, a dragged window) must not become one giant step.
-        float dt = options.offscreen ? fixedStep : static_cast<float>(std::clamp(elapsed, 0.0, 0.1));
-        world.Step(dt);
+        FrameStep step = NextStep(pacing, paceState, elapsed, since);
+        paceState = step.next;
+        since = {};
+        world.Step(options.offscreen ? fixedStep : static_cast<float>(step.step));
         if (world.ContentFailed()) return 2;
         if (options.offscreen) continue;
+        // The switch ran at the end of that step, behind the loading screen.
+        if (state.presented) since.loaded = true;
 
-        if (!state.presented) window.Swap();
-        if (screenshotAsked) SavePicture(*renderer, world, ScreenshotName(options.screenshotDir), px.x, px.y);
-        // Nothing moves while paused: sleep instead of spinning through frames.
-        if (events.Paused()) SDL_WaitEventTimeout(nullptr, 100);
+        if (state.draw && !state.presented) window.Swap();
+        if (screenshotAsked) {
+            SavePicture(*renderer, world, ScreenshotName(options.screenshotDir), px.x, px.y);
+            since.loaded = true;  // encoding the picture is no more game time than a load is
+        }
+        if (events.Paused()) {
+            // Nothing moves while paused: sleep instead of spinning through frames.
+            SDL_WaitEventTimeout(nullptr, 100);
+            deadline = seconds(Clock::now());
+        } else if (limited) {
+            LimiterStep wait = NextDeadline(deadline, seconds(Clock::now()), refresh);
+            deadline = wait.deadline;
+            if (wait.sleep > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait.sleep));
+        }
     }
     int status = 0;
     if (!options.screenshot.empty()) {

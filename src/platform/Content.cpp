@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/Files.h"
 #include "platform/World.h"
 
 namespace lootvale::platform {
@@ -18,14 +19,27 @@ std::string StripJsonExtension(std::string path) {
     if (path.size() > 5 && path.ends_with(".json")) path.resize(path.size() - 5);
     return path;
 }
+
+// Resource paths and scene names come from content files and command lines: they name files
+// inside the content folder only.
+void CheckInsideContent(std::string_view what, std::string_view path) {
+    std::string problem;
+    if (!Files::IsPlainRelativePath(path, problem))
+        throw ContentError(std::string(what) + ": " + problem + "; it must name a file inside the content folder");
+}
 }  // namespace
 
-Content::Content(std::filesystem::path root) : _root(std::move(root)) {
+Content::Content(std::filesystem::path root)
+    : Content(root, root.empty() ? nullptr : OpenContentSource(root)) {}
+
+Content::Content(std::filesystem::path root, std::shared_ptr<const ContentSource> source)
+    : _root(std::move(root)), _source(std::move(source)) {
     _layers = {"Default"};
+    if (!_source) _source = std::make_shared<FolderContentSource>(_root);
     if (_root.empty()) return;
-    if (!std::filesystem::is_directory(_root)) throw ContentError(_root.string() + ": the content folder does not exist");
+    if (!_source->IsFolder("")) throw ContentError(_root.string() + ": the content folder does not exist");
     auto build = _root / "build.json";
-    if (std::filesystem::exists(build)) {
+    if (_source->IsFile("build.json")) {
         Json j = ReadJson(build);
         if (!j.is_object() || !j.contains("scenes") || !j["scenes"].is_array())
             throw ContentError(DisplayName(build) + ": expected {\"scenes\": [names...]}");
@@ -35,7 +49,7 @@ Content::Content(std::filesystem::path root) : _root(std::move(root)) {
         }
     }
     auto layers = _root / "layers.json";
-    if (std::filesystem::exists(layers)) {
+    if (_source->IsFile("layers.json")) {
         Json j = ReadJson(layers);
         if (!j.is_object() || !j.contains("layers") || !j["layers"].is_array() || j["layers"].size() > 32)
             throw ContentError(DisplayName(layers) + ": expected {\"layers\": [up to 32 names]}");
@@ -55,14 +69,22 @@ std::string Content::DisplayName(const std::filesystem::path& file) const {
     return (_root.filename() / rel).generic_string();
 }
 
+std::string Content::SourcePath(const std::filesystem::path& file) const {
+    std::filesystem::path root = _root.lexically_normal();
+    if (!root.has_filename() && root.has_parent_path()) root = root.parent_path();  // "content/"
+    std::filesystem::path rel = _root.empty() ? file : file.lexically_normal().lexically_relative(root);
+    if (rel.empty() || rel.is_absolute() || *rel.begin() == "..")
+        throw ContentError(file.string() + ": not a file of the content folder " + _root.string());
+    return rel.generic_string();
+}
+
 Json Content::ReadJson(const std::filesystem::path& file) const {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ContentError(DisplayName(file) + ": cannot open the file");
-    std::stringstream ss;
-    ss << in.rdbuf();
+    std::string error;
+    std::optional<std::string> text = _source->Read(SourcePath(file), error);
+    if (!text) throw ContentError(DisplayName(file) + ": " + error);
     try {
-        return Json::parse(ss.str(), nullptr, true, true);
-    } catch (const Json::parse_error& e) {
+        return Json::parse(*text, nullptr, true, true);
+    } catch (const Json::exception& e) {  // parse_error, and out_of_range for a number like 1e999
         throw ContentError(DisplayName(file) + ": " + e.what());
     }
 }
@@ -73,6 +95,7 @@ int Content::BuildIndexOf(std::string_view scene) const {
 }
 
 std::filesystem::path Content::ScenePath(std::string_view scene) const {
+    CheckInsideContent("scene name", scene);
     return _root / "scenes" / (std::string(scene) + ".json");
 }
 
@@ -86,6 +109,7 @@ std::string Content::LayerName(int index) const {
 }
 
 TemplateRef Content::LoadTemplate(std::string_view resourcePath) {
+    CheckInsideContent("resource path", resourcePath);
     std::string key = StripJsonExtension(std::string(resourcePath));
     if (auto it = _templates.find(key); it != _templates.end()) return it->second;
     auto file = _root / "Resources" / (key + ".json");
@@ -98,6 +122,7 @@ TemplateRef Content::LoadTemplate(std::string_view resourcePath) {
 }
 
 std::shared_ptr<DataAsset> Content::LoadAsset(std::string_view resourcePath) {
+    CheckInsideContent("resource path", resourcePath);
     std::string key = StripJsonExtension(std::string(resourcePath));
     if (auto it = _assets.find(key); it != _assets.end()) return it->second;
     auto file = _root / "Resources" / (key + ".json");
@@ -134,12 +159,13 @@ std::shared_ptr<DataAsset> Content::LoadAsset(std::string_view resourcePath) {
 
 std::vector<std::shared_ptr<DataAsset>> Content::LoadAllAssets(std::string_view folder) {
     std::vector<std::shared_ptr<DataAsset>> out;
-    auto dir = _root / "Resources" / std::string(folder);
-    if (_root.empty() || !std::filesystem::is_directory(dir)) return out;
+    if (!folder.empty()) CheckInsideContent("resource folder", folder);
+    if (_root.empty()) return out;
     std::vector<std::string> keys;
-    for (auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-        keys.push_back(StripJsonExtension(std::filesystem::relative(entry.path(), _root / "Resources").generic_string()));
+    const std::string resources = "Resources/";
+    for (const std::string& path : _source->ListFiles(resources + std::string(folder))) {
+        if (!path.ends_with(".json")) continue;
+        keys.push_back(StripJsonExtension(path.substr(resources.size())));
     }
     std::sort(keys.begin(), keys.end());
     for (auto& k : keys) {
@@ -177,8 +203,25 @@ std::vector<SceneObject*> Content::BuildObjects(World& world, const Json& object
     return built;
 }
 
+namespace {
+// Specs nest through children and templates. A template that includes itself, or a runaway file,
+// would otherwise recurse until the stack runs out; the game's own content nests about ten deep.
+constexpr int kMaxObjectDepth = 64;
+thread_local int tObjectDepth = 0;
+struct DepthGuard {
+    DepthGuard() { ++tObjectDepth; }
+    ~DepthGuard() { --tObjectDepth; }
+};
+}  // namespace
+
 SceneObject* Content::BuildObject(World& world, const Json& spec, LoadContext& ctx, SceneObject* parent, Scene* scene,
                                   const std::string& parentPath, bool isTemplateRoot) {
+    DepthGuard depth;
+    if (tObjectDepth > kMaxObjectDepth) {
+        ctx.objectPath = parentPath;
+        ctx.Fail("objects nest more than " + std::to_string(kMaxObjectDepth) +
+                 " deep (does a template include itself?)");
+    }
     if (!spec.is_object()) ctx.Fail("an object spec is a JSON object");
     for (auto& [key, value] : spec.items())
         if (!kObjectKeys.contains(key)) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ContentSource.h"
 #include "platform/Reflection.h"
 #include "platform/SceneObject.h"
 
@@ -48,7 +49,13 @@ struct LayerMask {
 
 class Content {
 public:
+    // Reads the folder through the platform's source (OpenContentSource).
     explicit Content(std::filesystem::path root);
+    // Reads through `source`; `root` names the content in messages and paths.
+    Content(std::filesystem::path root, std::shared_ptr<const ContentSource> source);
+
+    // Every content file is read through this.
+    const ContentSource& Source() const { return *_source; }
 
     const std::filesystem::path& Root() const { return _root; }
     // A file name for messages: relative to the content folder's parent ("content/scenes/Village.json").
@@ -93,7 +100,11 @@ private:
     void ApplyOverrides(SceneObject& root, const Json& overrides, LoadContext& ctx);
     void ReadComponent(Component& c, const Json& spec, LoadContext& ctx);
 
+    // The root-relative path of a file under the root ("scenes/Village.json"); throws when outside.
+    std::string SourcePath(const std::filesystem::path& file) const;
+
     std::filesystem::path _root;
+    std::shared_ptr<const ContentSource> _source;
     std::vector<std::string> _buildList;
     std::vector<std::string> _layers;
     std::map<std::string, TemplateRef, std::less<>> _templates;

@@ -34,27 +34,35 @@ std::shared_ptr<CaptureSink>& ActiveCapture() {
 
 }  // namespace
 
+void Log::Debug(std::string_view text) { spdlog::debug("{}", text); }
 void Log::Info(std::string_view text) { spdlog::info("{}", text); }
 void Log::Warning(std::string_view text) { spdlog::warn("{}", text); }
 void Log::Error(std::string_view text) { spdlog::error("{}", text); }
 
 void Log::Configure(const std::string& logDir, bool verbose) {
     std::vector<spdlog::sink_ptr> sinks;
+    std::string fileProblem;
     sinks.push_back(std::make_shared<spdlog::sinks::stderr_color_sink_mt>());
     if (!logDir.empty()) {
         try {
             std::filesystem::create_directories(logDir);
-            sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-                (std::filesystem::path(logDir) / "lootvale.log").string(), 1024 * 1024, 3));
+            auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
+                (std::filesystem::path(logDir) / kFileName).string(), kFileBytes, kFileCount);
+            file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
+            sinks.push_back(file);
         } catch (const std::exception& e) {
-            spdlog::error("Cannot open the log file in {}: {}", logDir, e.what());
+            fileProblem = e.what();
         }
     }
     auto logger = std::make_shared<spdlog::logger>("lootvale", sinks.begin(), sinks.end());
     logger->set_level(verbose ? spdlog::level::debug : spdlog::level::info);
-    logger->flush_on(spdlog::level::warn);
+    // Every line reaches the file at once: after a crash the last lines are the ones that matter.
+    logger->flush_on(spdlog::level::info);
     if (auto& capture = ActiveCapture()) logger->sinks().push_back(capture);
     spdlog::set_default_logger(logger);
+    // Said through the new logger, so it reaches standard error (and a capture) like any line.
+    if (!fileProblem.empty())
+        spdlog::error("Cannot open the log file in {}: {}; logging to standard error only", logDir, fileProblem);
 }
 
 struct LogCapture::Impl {

@@ -146,6 +146,7 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, WindowFailure
     if (options.vsync && !options.offscreen) {
         // Adaptive vsync first (tears rather than stutters when a frame is late), then plain.
         if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+        w->_vsync = SDL_GL_GetSwapInterval() != 0;
     } else {
         SDL_GL_SetSwapInterval(0);
     }
@@ -167,6 +168,14 @@ glm::ivec2 Window::DrawableSize() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(_window, &w, &h);
     return {std::max(1, w), std::max(1, h)};
+}
+
+double Window::RefreshPeriod() const {
+    SDL_DisplayMode mode{};
+    int display = SDL_GetWindowDisplayIndex(_window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return 1.0 / static_cast<double>(mode.refresh_rate);
+    return 1.0 / 60.0;
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(_window); }
@@ -236,9 +245,13 @@ WindowRequests WindowEvents::Handle(const SDL_Event& e) {
     Input& input = _world->GetInput();
     switch (e.type) {
         case SDL_QUIT:
+        case SDL_APP_TERMINATING:
             out.quit = true;
             return out;
         case SDL_APP_WILLENTERBACKGROUND:
+            SetReason(Background, true);
+            out.saveNow = true;
+            return out;
         case SDL_APP_DIDENTERBACKGROUND:
             SetReason(Background, true);
             return out;
@@ -285,12 +298,14 @@ WindowRequests WindowEvents::Handle(const SDL_Event& e) {
         if (e.key.keysym.sym == SDLK_F12) out.screenshot = true;
     }
     if (Paused()) return out;
+    // The phone's back button closes what Escape closes.
+    auto key = [](SDL_Keycode k) { return k == SDLK_AC_BACK ? SDLK_ESCAPE : k; };
     switch (e.type) {
         case SDL_KEYDOWN:
-            if (!e.key.repeat) input.SetKey(e.key.keysym.sym, true);
+            if (!e.key.repeat) input.SetKey(key(e.key.keysym.sym), true);
             break;
         case SDL_KEYUP:
-            input.SetKey(e.key.keysym.sym, false);
+            input.SetKey(key(e.key.keysym.sym), false);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

@@ -47,6 +47,10 @@ public:
     glm::ivec2 WindowSize() const;    // points, what mouse events use
     glm::ivec2 DrawableSize() const;  // pixels of the GL framebuffer
     bool Offscreen() const { return _offscreen; }
+    // Whether the driver accepted a swap interval, so Swap waits for the display.
+    bool VsyncOn() const { return _vsync; }
+    // Seconds per refresh of the display the window is on; 1/60 when SDL cannot tell.
+    double RefreshPeriod() const;
     void Swap();
     void ToggleFullscreen();
     bool Fullscreen() const { return _fullscreen; }
@@ -61,6 +65,7 @@ private:
     void* _context = nullptr;
     bool _offscreen = false;
     bool _fullscreen = false;
+    bool _vsync = false;
     std::string _glDescription;
 };
 
@@ -71,11 +76,12 @@ struct WindowRequests {
     bool toggleFrameOverlay = false;  // F3
     bool screenshot = false;          // F12
     bool resized = false;
+    bool saveNow = false;  // the app is going to the background, where the system may end it unasked
 };
 
 // SDL events to the world: keys to Input::SetKey (SDL key codes are our key codes), the left
 // mouse button and the first finger to the pointer in pixels with the origin at the bottom left,
-// and focus: the game pauses (time scale 0, input released and ignored) while the window has no
+// the phone's back button to Escape, and focus: the game pauses (time scale 0, input released and ignored) while the window has no
 // focus, is minimised or hidden, or the app is in the background, and resumes when all of those
 // are over. Takes no window, so tests drive it with synthetic events.
 class WindowEvents {
@@ -90,6 +96,8 @@ public:
     void BeginFrame();
     WindowRequests Handle(const SDL_Event& event);
     bool Paused() const { return _reasons != 0; }
+    // Nothing of the window can be seen (minimised, hidden, in the background): draw nothing.
+    bool Hidden() const { return (_reasons & (Minimized | Background)) != 0; }
 
 private:
     enum Reason : uint32_t { NoFocus = 1, Minimized = 2, Background = 4 };

@@ -166,4 +166,52 @@ void main() {
 }
 )";
 
+// ---- signed-distance text: the atlas holds distance to the glyph edge; the outline sits a little
+// further out and fades with the outline colour's alpha.
+inline constexpr const char* kTextFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vOutline;
+uniform sampler2D uTexture;
+layout(location = 0) out vec4 oColor;
+void main() {
+    float d = texture(uTexture, vUv).r;
+    float w = max(fwidth(d) * 0.75, 0.004);
+    float fill = smoothstep(0.5 - w, 0.5 + w, d);
+    float edge = smoothstep(0.5 - 0.16 - w, 0.5 - 0.16 + w, d);
+    vec4 c = mix(vOutline * edge, vColor, fill);
+    if (c.a <= 0.002) discard;
+    oColor = c;
+}
+)";
+
+inline constexpr const char* kTextVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aOutline;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vOutline;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vOutline = aOutline;
+    gl_Position = uProjection * vec4(aPosition, 1.0);
+}
+)";
+
+// Every program the renderer builds, for checks that compile them all.
+struct Program {
+    const char* name;
+    const char* vertex;
+    const char* fragment;
+};
+inline constexpr Program kPrograms[] = {
+    {"mesh", kMeshVertex, kMeshFragment},       {"shadow depth", kDepthVertex, kDepthFragment},
+    {"sky", kSkyVertex, kSkyFragment},          {"sprite", kSpriteVertex, kSpriteFragment},
+    {"text", kTextVertex, kTextFragment},
+};
+
 }  // namespace lootvale::platform::render::glsl

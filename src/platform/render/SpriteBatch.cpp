@@ -6,46 +6,6 @@
 
 namespace lootvale::platform::render {
 
-namespace {
-
-// Signed-distance text: the atlas holds distance to the glyph edge; the outline sits a little
-// further out and fades with the outline colour's alpha.
-constexpr const char* kTextFragment = R"(
-in vec2 vUv;
-in vec4 vColor;
-in vec4 vOutline;
-uniform sampler2D uTexture;
-layout(location = 0) out vec4 oColor;
-void main() {
-    float d = texture(uTexture, vUv).r;
-    float w = max(fwidth(d) * 0.75, 0.004);
-    float fill = smoothstep(0.5 - w, 0.5 + w, d);
-    float edge = smoothstep(0.5 - 0.16 - w, 0.5 - 0.16 + w, d);
-    vec4 c = mix(vOutline * edge, vColor, fill);
-    if (c.a <= 0.002) discard;
-    oColor = c;
-}
-)";
-
-constexpr const char* kTextVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aOutline;
-uniform mat4 uProjection;
-out vec2 vUv;
-out vec4 vColor;
-out vec4 vOutline;
-void main() {
-    vUv = aUv;
-    vColor = aColor;
-    vOutline = aOutline;
-    gl_Position = uProjection * vec4(aPosition, 1.0);
-}
-)";
-
-}  // namespace
-
 glm::vec4 Premultiply(glm::vec4 c) {
     c.a = std::clamp(c.a, 0.0f, 1.0f);
     return {glm::vec3(c) * c.a, c.a};
@@ -56,7 +16,7 @@ std::unique_ptr<SpriteBatch> SpriteBatch::Create(GlslDialect dialect, std::strin
     SpriteBatch& b = *owned;
     if (!b._sprite.Build("sprite", glsl::kSpriteVertex, glsl::kSpriteFragment, error, dialect))
         return nullptr;
-    if (!b._text.Build("text", kTextVertex, kTextFragment, error, dialect)) return nullptr;
+    if (!b._text.Build("text", glsl::kTextVertex, glsl::kTextFragment, error, dialect)) return nullptr;
     glGenVertexArrays(1, &b._vao);
     glGenBuffers(1, &b._vbo);
     glGenBuffers(1, &b._ebo);

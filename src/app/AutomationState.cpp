@@ -26,6 +26,8 @@
 #include "ui/UiManager.h"
 #include "platform/Camera.h"
 #include "platform/Collider.h"
+#include "platform/Files.h"
+#include "platform/Haptics.h"
 #include "platform/Physics.h"
 #include "platform/Ui.h"
 
@@ -146,6 +148,8 @@ Json AutomationState::Read(platform::World& world) {
     for (auto& b : world.FindAll<core::buildings::Builder>())
         buildings.push_back(Json{{"name", b->Name()}, {"built", settings.GetInt(b->Name(), 0) == 1}});
     s["buildings"] = buildings;
+    // The player's own choices, kept apart from the game's settings.
+    s["preferences"] = Json{{"vibration", platform::Haptics::Enabled(world)}};
     return s;
 }
 
@@ -317,9 +321,12 @@ Json AutomationState::ClickableOf(platform::SceneObject& object) {
 
 Json AutomationState::Screenshot(platform::World& world, const std::string& file, int width, int height) {
     std::string error;
-    if (!SaveMainCameraPicture(world, file, width, height, error))
+    // Commands may come from anyone who can feed the input: they write inside the data folder only.
+    const auto path = platform::Files::PathInside(world.GetFiles().DataDir(), file, error);
+    if (!path) return Json{{"ok", false}, {"error", "screenshot: " + error + "; name a file inside the data folder"}};
+    if (!SaveMainCameraPicture(world, *path, width, height, error))
         return Json{{"ok", false}, {"error", "screenshot: " + error}};
-    return Json{{"ok", true}, {"file", file}, {"width", width}, {"height", height}};
+    return Json{{"ok", true}, {"file", path->string()}, {"width", width}, {"height", height}};
 }
 
 }  // namespace lootvale::app

@@ -14,6 +14,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <utility>
 
 #include "platform/Files.h"
 #include "platform/World.h"
@@ -284,6 +285,29 @@ bool Analytics::Flush() {
     return _allStored;
 }
 
+bool Analytics::Clear() {
+    if (!_writer.joinable()) {
+        // No connection is open, so the files can simply go.
+        bool ok = true;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const fs::path file = _file.string() + suffix;
+            std::error_code ec;
+            fs::remove(file, ec);
+            if (ec) {
+                spdlog::error("analytics: {}: could not remove it ({})", file.string(), ec.message());
+                ok = false;
+            }
+        }
+        return ok;
+    }
+    std::unique_lock lock(_mutex);
+    _clearAsked = true;
+    const uint64_t ticket = ++_flushAsked;
+    _wake.notify_one();
+    _done.wait(lock, [&] { return _flushServed >= ticket; });
+    return _cleared;
+}
+
 // ---- Writer thread: opening ---------------------------------------------------------------------
 
 Analytics::OpenOutcome Analytics::TryOpen(std::string& problem) {
@@ -518,12 +542,19 @@ void Analytics::WriterLoop() {
         }
         const bool stopping = _stop;
         const uint64_t serving = _flushAsked;
+        const bool clearing = std::exchange(_clearAsked, false);
         taken.swap(_handed);
         lock.unlock();
 
         for (Chunk& chunk : taken) {
             for (AnalyticsEvent& e : chunk) _kept.push_back(std::move(e));
             chunk.clear();
+        }
+        if (clearing) {
+            // Everything queued before the clear goes with it, stored or not.
+            _kept.clear();
+            failing = false;
+            dropped = 0;
         }
         if (_kept.size() > kMaxKeptEvents) {
             const size_t excess = _kept.size() - kMaxKeptEvents;
@@ -563,10 +594,24 @@ void Analytics::WriterLoop() {
             }
         }
 
+        bool cleared = true;
+        if (clearing) {
+            std::string error;
+            if (!_db && TryOpen(error) != OpenOutcome::Ok) {
+                cleared = false;
+            } else if (sqlite3_exec(_db, "DELETE FROM events", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                error = sqlite3_errmsg(_db);
+                cleared = false;
+            }
+            if (!cleared)
+                spdlog::error("analytics: {}: could not clear the stored events ({})", _file.string(), error);
+        }
+
         lock.lock();
         for (Chunk& chunk : taken)
             if (_spare.size() < kMaxSpareChunks) _spare.push_back(std::move(chunk));
         taken.clear();
+        if (clearing) _cleared = cleared;
         _flushServed = serving;
         _allStored = _kept.empty();
         _done.notify_all();

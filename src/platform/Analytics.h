@@ -85,6 +85,11 @@ public:
     // tried again with the next commit). True before Initialize(): nothing can be queued then.
     bool Flush();
 
+    // Forgets every event, queued or stored: the queue starts empty again (a progress reset).
+    // Waits for the writer. Before Initialize() the stored file is removed instead. False, with an
+    // error logged, when the stored events could not be removed.
+    bool Clear();
+
     static bool IsValidName(std::string_view name);
 
     const std::string& SessionId() const { return _session; }
@@ -147,6 +152,8 @@ private:
     uint64_t _flushServed = 0;
     bool _allStored = true;
     bool _stop = false;
+    bool _clearAsked = false;  // served with the next flush ticket
+    bool _cleared = false;     // what the last clear achieved
 
     std::vector<AnalyticsEvent> _kept;  // writer-owned: events not stored yet, oldest first
     std::thread _writer;

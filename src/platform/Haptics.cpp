@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include "platform/Settings.h"
+#include "platform/World.h"
+
 namespace lootvale::platform {
 
 namespace {
@@ -27,6 +30,7 @@ SDL_Haptic* Device() {
 }  // namespace
 
 void Haptics::Tap() {
+    if (World* world = World::CurrentOrNull(); world && !Enabled(*world)) return;
     ++gTaps;
     if (SDL_Haptic* device = Device()) SDL_HapticRumblePlay(device, 0.5f, 20);
 }
@@ -34,5 +38,11 @@ void Haptics::Tap() {
 uint64_t Haptics::TapCount() { return gTaps; }
 
 void Haptics::ResetCount() { gTaps = 0; }
+
+bool Haptics::Enabled(World& world) { return world.GetPreferences().GetInt(kPreferenceKey, 1) != 0; }
+
+void Haptics::SetEnabled(World& world, bool enabled) {
+    world.GetPreferences().SetInt(kPreferenceKey, enabled ? 1 : 0);
+}
 
 }  // namespace lootvale::platform

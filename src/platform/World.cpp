@@ -25,6 +25,15 @@ std::filesystem::path MakeScratchDir() {
     std::filesystem::create_directories(dir);
     return dir;
 }
+
+// Room in the per-frame lists for twice what is live, made when objects are created: pooled
+// objects switched on later, and the start queue they join, then find the room already there.
+void ReserveFrameLists(std::vector<Component*>& update, std::vector<Component*>& afterUpdate,
+                       std::vector<Component*>& startQueue, std::vector<Component*>& starting) {
+    const size_t want = 2 * std::max(update.size(), afterUpdate.size()) + 64;
+    for (auto* list : {&update, &afterUpdate, &startQueue, &starting})
+        if (list->capacity() < want) list->reserve(want);
+}
 }  // namespace
 
 struct World::RoutineSlot {
@@ -63,6 +72,8 @@ World::World(WorldOptions options) : _options(std::move(options)) {
     _keptScene = std::make_unique<Scene>();
     _keptScene->_name = "KeptAcrossLoads";
     _scratchDir = scratch;
+    ReserveFrameLists(_update, _afterUpdate, _startQueue, _starting);
+    _delayed.reserve(64);  // a delay per dying enemy of a crowd, without growing mid-fight
 }
 
 World::~World() {
@@ -76,6 +87,7 @@ World::~World() {
         if (slot->handle) slot->handle.destroy();
     _routines.clear();
     _settings.reset();
+    _preferences.reset();
     if (_scratchDir) {
         std::error_code ec;
         std::filesystem::remove_all(_options.dataDir, ec);
@@ -89,6 +101,11 @@ World& World::Current() {
 }
 World* World::CurrentOrNull() { return g_current; }
 void World::MakeCurrent() { g_current = this; }
+
+Settings& World::GetPreferences() {
+    if (!_preferences) _preferences = std::make_unique<Settings>(_options.dataDir / "preferences.db");
+    return *_preferences;
+}
 
 Content& World::RequireContent() {
     if (!_content) throw ContentError("no content directory was given");
@@ -169,6 +186,7 @@ void World::Step(float deltaSeconds) {
     if (_listsDirty) CompactLists();
 
     _settings->EndFrame();
+    if (_preferences) _preferences->EndFrame();
     RunSystems(FramePhase::EndOfFrame);
 
     // Destruction last: anything processed earlier may still expect the object.
@@ -258,16 +276,19 @@ void World::RefreshActive(SceneObject& o, bool parentActive) {
             if (c._live) ComponentStoppedLive(c);
         }
     }
-    // The steps above may add, move or remove children: walk a snapshot.
-    for (auto& child : ChildHandles(o))
-        if (SceneObject* c = child.Get(); c && c->_parent == &o) RefreshActive(*c, o._activeInHierarchy);
+    // The steps above may add, move or remove children: walk a snapshot (on a shared stack, so
+    // reactivating a pooled object allocates nothing).
+    const size_t first = PushChildHandles(o);
+    const size_t end = _childStack.size();
+    for (size_t i = first; i < end; ++i)
+        if (SceneObject* c = _childStack[i].Get(); c && c->_parent == &o) RefreshActive(*c, o._activeInHierarchy);
+    _childStack.resize(first);
 }
 
-std::vector<Ref<SceneObject>> World::ChildHandles(const SceneObject& o) {
-    std::vector<Ref<SceneObject>> out;
-    out.reserve(o._children.size());
-    for (auto& c : o._children) out.emplace_back(c.get());
-    return out;
+size_t World::PushChildHandles(const SceneObject& o) {
+    const size_t first = _childStack.size();
+    for (auto& c : o._children) _childStack.emplace_back(c.get());
+    return first;
 }
 
 void World::ActivateTree(SceneObject& root) {
@@ -279,8 +300,11 @@ void World::ActivateTree(SceneObject& root) {
         if (c._enabled && root._activeInHierarchy) ComponentBecameLive(c);
     }
     // A child kept across loads during these steps leaves our list but is still part of this tree.
-    for (auto& child : ChildHandles(root))
-        if (SceneObject* c = child.Get()) ActivateTree(*c);
+    const size_t first = PushChildHandles(root);
+    const size_t end = _childStack.size();
+    for (size_t i = first; i < end; ++i)
+        if (SceneObject* c = _childStack[i].Get()) ActivateTree(*c);
+    _childStack.resize(first);
 }
 
 World::EngineCall::EngineCall(World& w) : world(w) { ++world._engineDepth; }
@@ -309,6 +333,7 @@ SceneObject& World::CreateObject(std::string name, Transform* parent) {
     SceneObject& ref = *obj;
     Attach(std::move(obj), parent ? &parent->Object() : nullptr, parent ? nullptr : _activeScene.get());
     RefreshActive(ref, parent ? parent->Object().ActiveInHierarchy() : true);
+    ReserveFrameLists(_update, _afterUpdate, _startQueue, _starting);
     return ref;
 }
 
@@ -384,6 +409,7 @@ SceneObject* World::InstantiateImpl(const Template& tmpl, Transform* parent, con
     }
     --_loading;
     if (root) ActivateTree(*root);
+    ReserveFrameLists(_update, _afterUpdate, _startQueue, _starting);
     return root;
 }
 
@@ -531,7 +557,7 @@ void World::LoadSceneFromJson(const std::string& json, const std::string& fileNa
     Json spec;
     try {
         spec = Json::parse(json, nullptr, true, true);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // parse_error, and out_of_range for a number like 1e999
         throw ContentError(fileName + ": " + e.what());
     }
     UnloadScene(*_activeScene);
@@ -568,6 +594,7 @@ void World::BuildScene(const Json& spec, const std::string& file) {
     --_loading;
     for (auto& h : handles)
         if (SceneObject* r = h.Get()) ActivateTree(*r);
+    ReserveFrameLists(_update, _afterUpdate, _startQueue, _starting);
 }
 
 void World::Quit() {
@@ -584,6 +611,7 @@ void World::Quit() {
     for (auto& c : all)
         if (Component* p = c.Get()) p->OnQuit();
     _settings->Flush();
+    if (_preferences) _preferences->Flush();
 }
 
 // ---------------------------------------------------------------- routines

@@ -104,6 +104,10 @@ public:
 
     Input& GetInput() { return _input; }
     Settings& GetSettings() { return *_settings; }
+    // The player's own preferences (vibration...), in preferences.db beside settings.db: a key space
+    // of its own, so clearing the game's settings (the tutorial's erase, a progress reset) keeps them.
+    // Opened on first use; committed with the frame like the settings.
+    Settings& GetPreferences();
     Files& GetFiles() { return *_files; }
     Content* GetContent() { return _content.get(); }
     Content& RequireContent();
@@ -181,7 +185,9 @@ private:
         World& world;
     };
     void FlushDestroyQueues();
-    static std::vector<Ref<SceneObject>> ChildHandles(const SceneObject& o);
+    // Pushes handles to o's children onto _childStack and returns where they start; the caller
+    // walks them by index (nested calls push above) and truncates back to that start.
+    size_t PushChildHandles(const SceneObject& o);
     SceneObject* InstantiateImpl(const Template& tmpl, Transform* parent, const std::pair<glm::vec3, glm::quat>* placement);
     void RunCreate(Component& c);
     void ComponentBecameLive(Component& c);
@@ -204,6 +210,7 @@ private:
     FrameClock _clock;
     Input _input;
     std::unique_ptr<Settings> _settings;
+    std::unique_ptr<Settings> _preferences;
     std::unique_ptr<Files> _files;
     std::unique_ptr<Content> _content;
     std::unique_ptr<Scene> _activeScene;
@@ -223,6 +230,7 @@ private:
     uint64_t _delayedSeq = 0;
 
     std::vector<Ref<SceneObject>> _destroyQueue;
+    std::vector<Ref<SceneObject>> _childStack;  // snapshots of child lists, reused (see PushChildHandles)
     std::vector<Ref<Component>> _destroyComponentQueue;
     // A deque: a system may add another while it runs without moving the running one.
     std::deque<std::pair<FramePhase, std::function<void(World&)>>> _systems;

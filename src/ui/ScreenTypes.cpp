@@ -1,13 +1,17 @@
 #include "characters/Character.h"
 #include "game/GameModule.h"
+#include "platform/Button.h"
 #include "platform/Content.h"
 #include "platform/Image.h"
 #include "platform/Joystick.h"
 #include "platform/Reflection.h"
+#include "platform/SceneObject.h"
 #include "platform/Text.h"
 #include "ui/HealthObserver.h"
 #include "ui/Popup.h"
 #include "ui/ProgressBar.h"
+#include "ui/SettingsButton.h"
+#include "ui/SettingsPopup.h"
 #include "ui/TutorPopup.h"
 #include "ui/TypePopup.h"
 #include "ui/UiManager.h"
@@ -27,11 +31,25 @@ void RegisterScreenTypes() {
                                                 {"Win", 5},
                                                 {"Lose", 6},
                                                 {"Tutor", 7},
-                                                {"GoVillage", 8}});
+                                                {"GoVillage", 8},
+                                                {"Settings", 9}});
 
     // Popups of other groups register against this base, so it comes first.
     TypeRegistry::Component<Popup>("Popup").Field("popupType", &Popup::popupType);
     TypeRegistry::Component<TutorPopup, Popup>("TutorPopup");
+    TypeRegistry::Component<SettingsPopup, Popup>("SettingsPopup")
+        .Field("_closeButton", &SettingsPopup::_closeButton)
+        .Field("_vibrationButton", &SettingsPopup::_vibrationButton)
+        .Field("_vibrationText", &SettingsPopup::_vibrationText)
+        .Field("_soundOption", &SettingsPopup::_soundOption)
+        .Field("_resetButton", &SettingsPopup::_resetButton)
+        .Field("_confirmation", &SettingsPopup::_confirmation)
+        .Field("_confirmButton", &SettingsPopup::_confirmButton)
+        .Field("_cancelButton", &SettingsPopup::_cancelButton)
+        .Field("_versionText", &SettingsPopup::_versionText)
+        .Field("_onSprite", &SettingsPopup::_onSprite)
+        .Field("_offSprite", &SettingsPopup::_offSprite);
+    TypeRegistry::Component<SettingsButton>("SettingsButton");
 
     TypeRegistry::Component<UiManager>("UiManager")
         .Field("_homePopup", &UiManager::_homePopup)
@@ -43,6 +61,7 @@ void RegisterScreenTypes() {
         .Field("_losePopup", &UiManager::_losePopup)
         .Field("_tutorPopup", &UiManager::_tutorPopup)
         .Field("_villagePopup", &UiManager::_villagePopup)
+        .Field("_settingsPopup", &UiManager::_settingsPopup)
         .Field("_hud", &UiManager::_hud)
         .Field("_villageButton", &UiManager::_villageButton)
         .Field("_joystick", &UiManager::_joystick);

@@ -15,6 +15,7 @@ enum class TypePopup : int32_t {
     Lose = 6,
     Tutor = 7,
     GoVillage = 8,
+    Settings = 9,  // the player's settings, opened from the HUD
 };
 
 }  // namespace lootvale::core::ui

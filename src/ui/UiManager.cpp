@@ -48,6 +48,8 @@ platform::Ref<Popup> UiManager::GetPopup(TypePopup typePopup) const {
             return _tutorPopup;
         case TypePopup::GoVillage:
             return _villagePopup;
+        case TypePopup::Settings:
+            return _settingsPopup;
     }
     return {};
 }

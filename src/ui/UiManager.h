@@ -64,6 +64,7 @@ private:
     platform::Ref<Popup> _losePopup;
     platform::Ref<Popup> _tutorPopup;
     platform::Ref<Popup> _villagePopup;
+    platform::Ref<Popup> _settingsPopup;
     platform::Ref<platform::SceneObject> _hud;
     platform::Ref<platform::SceneObject> _villageButton;
     platform::Ref<platform::Joystick> _joystick;

@@ -194,6 +194,46 @@ TEST_F(EndToEnd, DeathOpensTheLoseScreenAndReportsALoss) {
     EXPECT_EQ(levels, (std::vector<std::pair<std::string, std::string>>{{"start", "Level_1"}, {"fail", "Level_1"}}));
 }
 
+// The preferences, read straight from their own database.
+std::map<std::string, long long> StoredPreferences(const fs::path& data) {
+    std::map<std::string, long long> values;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((data / "preferences.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &st, nullptr) == SQLITE_OK)
+            while (sqlite3_step(st) == SQLITE_ROW)
+                values[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_int64(st, 1);
+        sqlite3_finalize(st);
+    }
+    if (values.empty()) ADD_FAILURE() << "no preferences in " << data << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return values;
+}
+
+TEST_F(EndToEnd, StartingOverFromTheSettingsKeepsOnlyThePreferences) {
+    GameRun run = RunScript(scratch.Path(), data, "settings.jsonl");
+    ASSERT_EQ(run.status, 0) << Tail(run);
+    // The screen shows the version the binary reports.
+    GameRun version = RunGame(scratch.Path(), {"--version"});
+    ASSERT_FALSE(version.lines.empty());
+    ASSERT_EQ(version.lines[0].rfind("lootvale ", 0), 0u) << version.lines[0];
+    const std::string expected = "Version " + version.lines[0].substr(9);
+    std::string shown;
+    for (auto& a : run.Answers())
+        if (a.contains("text") && a["text"].is_string()) shown = a["text"].get<std::string>();  // the one text command
+    EXPECT_EQ(shown, expected);
+
+    // The level report made before the reset is gone, the bag is a first bag, the choice stays.
+    EXPECT_TRUE(AnalyticsEvents(scratch.Path(), data).empty());
+    Json bag = Json::parse(ReadFile(data / "JsonData.json"), nullptr, false);
+    ASSERT_TRUE(bag.is_object());
+    ASSERT_EQ(bag["Inventory"].size(), 1u);
+    EXPECT_EQ(bag["Inventory"][0]["x"], 501);
+    EXPECT_EQ(StoredPreferences(data)["Vibration"], 0);
+    // Quitting with the tutorial not done erased the game's settings, and only those.
+    EXPECT_TRUE(StoredSettings(data).empty());
+}
+
 TEST_F(EndToEnd, AScriptStopsAtItsFirstFailedCommand) {
     GameRun run = RunScript(scratch.Path(), data, "errors.jsonl");
     EXPECT_EQ(run.status, 1);

@@ -1,20 +1,24 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
+#include <SDL2/SDL.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <signal.h>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "app/AnalyticsCommand.h"
 #include "app/Automation.h"
 #include "app/Autoplay.h"
 #include "app/CheckContent.h"
+#include "app/RunProbes.h"
 #include "app/WindowedLoop.h"
 #include "game/GameModule.h"
 #include "platform/Content.h"
@@ -30,13 +34,16 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
+// --content, else next to the binary (a build folder), else the install prefix's share folder
+// (PREFIX/bin/lootvale reads PREFIX/share/lootvale/content), else the source tree it was built from.
 std::filesystem::path FindContent(const std::string& given, const char* argv0) {
     if (!given.empty()) return given;
     std::error_code ec;
-    auto exe = std::filesystem::canonical("/proc/self/exe", ec);
-    if (!ec) {
-        for (auto dir : {exe.parent_path() / "content", exe.parent_path().parent_path() / "share" / "lootvale" / "content"})
-            if (std::filesystem::is_directory(dir)) return dir;
+    if (char* base = SDL_GetBasePath()) {
+        std::filesystem::path bin = std::filesystem::path(base).parent_path();  // base ends in a separator
+        SDL_free(base);
+        for (auto dir : {bin / "content", bin.parent_path() / "share" / "lootvale" / "content"})
+            if (std::filesystem::is_directory(dir, ec)) return dir;
     }
 #ifdef LOOTVALE_SOURCE_CONTENT
     if (std::filesystem::is_directory(LOOTVALE_SOURCE_CONTENT)) return LOOTVALE_SOURCE_CONTENT;
@@ -98,7 +105,8 @@ int Main(int argc, char** argv) {
     uint64_t seed = 0;
     cli.add_flag("--headless", headless, "Run without a window, with a fixed step of 1/60 s");
     cli.add_option("--scene", scene, "Scene to start in (default: build index 0)");
-    cli.add_option("--frames", frames, "Frames to run before quitting (default: until stopped; 1 for a headless --screenshot)");
+    cli.add_option("--frames", frames, "Frames to run before quitting (default: until stopped; 1 for a headless --screenshot)")
+        ->check(CLI::Range(0, INT_MAX));  // a negative count would mean "run forever"
     cli.add_option("--data-dir", dataDir, "Folder for settings.db, JsonData.json, screenshots and the log");
     cli.add_option("--content", contentDir, "Content folder (default: next to the binary, then the install prefix)");
     cli.add_option("--seed", seed, "Seed for the game's randomness, for reproducible runs");
@@ -111,6 +119,18 @@ int Main(int argc, char** argv) {
     cli.add_flag("--autoplay", autoplay, "Let the bot play through the real input path; milestones and a JSON summary on standard output");
     cli.add_option("--goal", goalName, "Autoplay goal: tutorial, dungeon (default) or chain");
     cli.add_option("--max-seconds", maxPlaySeconds, "Autoplay: give up after this much game time (default by goal)");
+    // Reliability runs (tools/crash_test.py, tools/soak.py).
+    double playUntil = 0;
+    std::string commitTrace;
+    double reportEvery = 0;
+    cli.add_option("--play-until", playUntil,
+                   "Autoplay: play the goal again each time it is reached, until this much game time has passed; "
+                   "reaching that time is success");
+    cli.add_option("--commit-trace", commitTrace,
+                   "Append one line per settings commit and bag save to this file, unbuffered (crash tests)");
+    cli.add_option("--report-every", reportEvery,
+                   "Print a line \"report {...}\" (memory, open files, live objects) every this many seconds of game "
+                   "time and at the end");
     std::string screenshot;
     std::string size;
     std::string font;
@@ -177,10 +197,21 @@ int Main(int argc, char** argv) {
     platform::WorldOptions options;
     options.dataDir = data;
     options.contentDir = FindContent(contentDir, argv[0]);
+    {
+        std::error_code ec;
+        platform::Log::Debug("content folder: " + std::filesystem::absolute(options.contentDir, ec).string());
+        platform::Log::Debug("data folder: " + std::filesystem::absolute(data, ec).string());
+    }
     options.seed = seed;
     options.headless = true;
     try {
         platform::World world(options);
+        if (std::string error; !commitTrace.empty() && !InstallCommitTrace(world, commitTrace, error)) {
+            std::cerr << "lootvale: --commit-trace " << error << "\n";
+            return 2;
+        }
+        std::optional<FiguresReport> figures;
+        if (reportEvery > 0) figures.emplace(world, reportEvery, std::cout);
         auto& content = world.RequireContent();
         // Natural icon sizes shape the layout, so every run, headless or not, reads them.
         platform::render::InstallIconSizes(platform::render::IconAtlas::LoadSpecs(content));
@@ -200,9 +231,15 @@ int Main(int argc, char** argv) {
         world.LoadSceneNow(scene);
         if (autoplay) {
             Automation driver(world);
-            Autoplay bot(world, driver, std::cout);
             double limit = maxPlaySeconds > 0 ? maxPlaySeconds : goal == AutoplayGoal::Chain ? 6 * 3600.0 : 1200.0;
-            int status = bot.Run(goal, limit);
+            if (playUntil > 0) limit = playUntil;
+            int status = 0;
+            do {
+                // A fresh bot each round: it plans from the stored progress, as after a restart.
+                Autoplay bot(world, driver, std::cout);
+                status = bot.Run(goal, limit);
+            } while (status == 0 && playUntil > 0 && world.Clock().time < playUntil && !world.HasQuit());
+            if (playUntil > 0 && world.Clock().time >= playUntil) status = 0;
             world.Quit();
             return status;
         }

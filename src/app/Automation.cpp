@@ -42,7 +42,8 @@ protected:
         std::string level = msg.level >= spdlog::level::err    ? "error"
                             : msg.level == spdlog::level::warn ? "warning"
                                                                : "log";
-        lines.push_back({_world.Clock().frameCount, level, std::string(msg.payload.data(), msg.payload.size())});
+        lines.push_back(
+            {_world.Clock().frameCount, level, std::string(msg.payload.data(), msg.payload.size())});
         if (lines.size() > 20000) lines.erase(lines.begin(), lines.begin() + 10000);
     }
     void flush_() override {}
@@ -51,7 +52,13 @@ private:
     platform::World& _world;
 };
 
-Json Fail(const std::string& error) { return Json{{"ok", false}, {"error", error}}; }
+// Answers go out as JSON lines, which must be valid UTF-8, and a message may quote input bytes
+// that are not (a parse error shows the bytes it stopped at): those become U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+    return Json::parse(Json(text).dump(-1, ' ', false, Json::error_handler_t::replace)).get<std::string>();
+}
+
+Json Fail(const std::string& error) { return Json{{"ok", false}, {"error", ValidUtf8(error)}}; }
 Json Ok() { return Json{{"ok", true}}; }
 
 const Json* Arg(const Json& cmd, const char* name) {
@@ -93,8 +100,9 @@ Json Vec(glm::vec3 v) { return Json{{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
 bool KeyCodeOf(std::string name, int& code) {
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
     static const std::vector<std::pair<std::string, int>> named = {
-        {"space", platform::KeyCode::Space}, {"escape", platform::KeyCode::Escape}, {"up", platform::KeyCode::Up},
-        {"down", platform::KeyCode::Down},   {"left", platform::KeyCode::Left},     {"right", platform::KeyCode::Right},
+        {"space", platform::KeyCode::Space}, {"escape", platform::KeyCode::Escape},
+        {"up", platform::KeyCode::Up},       {"down", platform::KeyCode::Down},
+        {"left", platform::KeyCode::Left},   {"right", platform::KeyCode::Right},
         {"f11", platform::KeyCode::F11}};
     for (auto& [n, c] : named)
         if (n == name) {
@@ -306,20 +314,211 @@ SceneObject* Automation::ResolveTarget(const std::string& path, std::string& err
     return nullptr;
 }
 
-Json Automation::Handle(const std::string& line) {
+namespace {
+
+// A frame number to filter log lines from. Frames count from 0 and stay far below 1e18, so
+// clamping to that changes no answer, and the value then fits the integer it is shown as.
+bool ReadSince(const Json& cmd, Command& c, std::string& error) {
+    if (!ReadNumber(cmd, "since", c.since, error, false)) return false;
+    c.since = std::clamp(c.since, 0.0, 1e18);
+    return true;
+}
+
+// Reads the arguments of a known command into `c`; false with `error` set at the first bad one.
+bool ReadArguments(const Json& cmd, Command& c, std::string& error) {
+    const std::string& name = c.name;
+    if (name == "state" || name == "quit") return true;
+    if (name == "step") {
+        if (!ReadNumber(cmd, "frames", c.frames, error, false)) return false;
+        if (c.frames < 0 || c.frames > 1e7 || c.frames != std::floor(c.frames)) {
+            error = "\"frames\" must be a whole number 0..10000000";
+            return false;
+        }
+        return true;
+    }
+    if (name == "wait") {
+        if (!ReadNumber(cmd, "seconds", c.seconds, error)) return false;
+        if (c.seconds < 0 || c.seconds > 100000) {
+            error = "\"seconds\" must be 0..100000";
+            return false;
+        }
+        return true;
+    }
+    if (name == "wait_for") {
+        if (!ReadNumber(cmd, "timeout", c.timeout, error, false)) return false;
+        if (c.timeout < 0 || c.timeout > 100000) {
+            error = "\"timeout\" must be 0..100000";
+            return false;
+        }
+        if (Arg(cmd, "scene")) {
+            c.byScene = true;
+            return ReadString(cmd, "scene", c.scene, error);
+        }
+        if (!ReadString(cmd, "path", c.path, error)) return false;
+        const Json* active = Arg(cmd, "active");
+        if (active && !active->is_boolean()) {
+            error = "\"active\" must be true or false";
+            return false;
+        }
+        c.active = active ? active->get<bool>() : true;
+        return true;
+    }
+    if (name == "key") return ReadString(cmd, "key", c.key, error);
+    if (name == "joystick") {
+        if (!ReadNumber(cmd, "x", c.x, error) || !ReadNumber(cmd, "y", c.y, error)) return false;
+        if (std::abs(c.x) > 1 || std::abs(c.y) > 1) {
+            error = "\"x\" and \"y\" must be within -1..1";
+            return false;
+        }
+        return true;
+    }
+    if (name == "walk_to") {
+        c.timeout = 30;
+        if (!ReadNumber(cmd, "timeout", c.timeout, error, false) ||
+            !ReadNumber(cmd, "distance", c.distance, error, false))
+            return false;
+        if (c.timeout < 0 || c.timeout > 100000) {
+            error = "\"timeout\" must be 0..100000";
+            return false;
+        }
+        if (c.distance < 0.05 || c.distance > 100) {
+            error = "\"distance\" must be 0.05..100";
+            return false;
+        }
+        if (Arg(cmd, "path")) {
+            c.hasPath = true;
+            return ReadString(cmd, "path", c.path, error);
+        }
+        return ReadNumber(cmd, "x", c.x, error) && ReadNumber(cmd, "z", c.z, error);
+    }
+    if (name == "tap" || name == "press") {
+        if (!ReadString(cmd, "path", c.path, error)) return false;
+        const Json* optional = Arg(cmd, "optional");
+        if (optional && !optional->is_boolean()) {
+            error = "\"optional\" must be true or false";
+            return false;
+        }
+        // Only a tap may be optional: a press of something missing always fails.
+        c.optional = optional && optional->get<bool>() && name == "tap";
+        if (name == "press") {
+            if (!ReadNumber(cmd, "seconds", c.seconds, error)) return false;
+            if (c.seconds < 0 || c.seconds > 600) {
+                error = "\"seconds\" must be 0..600";
+                return false;
+            }
+        }
+        return true;
+    }
+    if (name == "find" || name == "text" || name == "clickable")
+        return ReadString(cmd, "path", c.path, error);
+    if (name == "list") {
+        if (!Arg(cmd, "path")) return true;
+        c.hasPath = true;
+        return ReadString(cmd, "path", c.path, error);
+    }
+    if (name == "get" || name == "set") {
+        if (!ReadString(cmd, "path", c.path, error) || !ReadString(cmd, "component", c.component, error) ||
+            !ReadString(cmd, "field", c.field, error))
+            return false;
+        if (name == "set") {
+            const Json* value = Arg(cmd, "value");
+            if (!value) {
+                error = "missing \"value\"";
+                return false;
+            }
+            c.value = *value;
+        }
+        return true;
+    }
+    if (name == "logs") return ReadSince(cmd, c, error);
+    if (name == "load_scene") return ReadString(cmd, "name", c.scene, error);
+    if (name == "screenshot") {
+        if (!ReadString(cmd, "file", c.file, error)) return false;
+        if (!ReadNumber(cmd, "width", c.width, error, false) ||
+            !ReadNumber(cmd, "height", c.height, error, false))
+            return false;
+        if (c.width < 1 || c.height < 1 || c.width > 8192 || c.height > 8192) {
+            error = "\"width\" and \"height\" must be 1..8192";
+            return false;
+        }
+        return true;
+    }
+    if (name == "play") {
+        c.timeout = 120;
+        if (!ReadString(cmd, "task", c.task, error) || !ReadNumber(cmd, "timeout", c.timeout, error, false))
+            return false;
+        if (c.timeout < 0 || c.timeout > 100000) {
+            error = "\"timeout\" must be 0..100000";
+            return false;
+        }
+        return true;
+    }
+    if (name == "expect") {
+        if (const Json* state = Arg(cmd, "state")) {
+            if (!state->is_object()) {
+                error = "\"state\" must be an object of expected values";
+                return false;
+            }
+            c.expect = Command::Expect::State;
+            c.state = *state;
+            return true;
+        }
+        if (Arg(cmd, "log")) {
+            c.expect = Command::Expect::Log;
+            return ReadString(cmd, "log", c.log, error) && ReadSince(cmd, c, error);
+        }
+        if (Arg(cmd, "text")) {
+            c.expect = Command::Expect::Text;
+            c.hasPath = true;
+            return ReadString(cmd, "path", c.path, error) && ReadString(cmd, "text", c.text, error);
+        }
+        error = "expect needs \"state\", \"log\" or \"path\" with \"text\"";
+        return false;
+    }
+    error = "unknown command \"" + name + "\"";
+    return false;
+}
+
+}  // namespace
+
+std::optional<Command> ParseCommand(const std::string& line, std::string& error) {
     Json cmd;
     try {
         cmd = Json::parse(line);
-    } catch (const Json::parse_error& e) {
-        return Fail(std::string("malformed JSON: ") + e.what());
+    } catch (const Json::exception& e) {
+        // Not only parse_error: a number too large for a double is out_of_range.
+        error = ValidUtf8(std::string("malformed JSON: ") + e.what());
+        return std::nullopt;
     }
-    return Handle(cmd);
+    return ParseCommand(cmd, error);
+}
+
+std::optional<Command> ParseCommand(const Json& cmd, std::string& error) {
+    if (!cmd.is_object()) {
+        error = "a command is a JSON object";
+        return std::nullopt;
+    }
+    Command c;
+    if (!ReadString(cmd, "cmd", c.name, error)) return std::nullopt;
+    if (!ReadArguments(cmd, c, error)) return std::nullopt;
+    return c;
+}
+
+Json Automation::Handle(const std::string& line) {
+    std::string error;
+    std::optional<Command> c = ParseCommand(line, error);
+    return c ? Execute(*c) : Fail(error);
 }
 
 Json Automation::Handle(const Json& cmd) {
-    if (!cmd.is_object()) return Fail("a command is a JSON object");
-    std::string name, error;
-    if (!ReadString(cmd, "cmd", name, error)) return Fail(error);
+    std::string error;
+    std::optional<Command> c = ParseCommand(cmd, error);
+    return c ? Execute(*c) : Fail(error);
+}
+
+Json Automation::Execute(const Command& c) {
+    const std::string& name = c.name;
+    std::string error;
     try {
         if (name == "state") {
             Json s = AutomationState::Read(_world);
@@ -327,119 +526,87 @@ Json Automation::Handle(const Json& cmd) {
             return s;
         }
         if (name == "step") {
-            double frames = 1;
-            if (!ReadNumber(cmd, "frames", frames, error, false)) return Fail(error);
-            if (frames < 0 || frames > 1e7 || frames != std::floor(frames)) return Fail("\"frames\" must be a whole number 0..10000000");
-            Step(static_cast<int>(frames));
+            Step(static_cast<int>(c.frames));
             return Json{{"ok", true}, {"frame", _world.Clock().frameCount}};
         }
         if (name == "wait") {
-            double seconds = 0;
-            if (!ReadNumber(cmd, "seconds", seconds, error)) return Fail(error);
-            if (seconds < 0 || seconds > 100000) return Fail("\"seconds\" must be 0..100000");
-            Step(static_cast<int>(std::ceil(seconds / kStep - 1e-4)));
+            Step(static_cast<int>(std::ceil(c.seconds / kStep - 1e-4)));
             return Json{{"ok", true}, {"frame", _world.Clock().frameCount}, {"time", _world.Clock().time}};
         }
         if (name == "wait_for") {
-            double timeout = 10;
-            if (!ReadNumber(cmd, "timeout", timeout, error, false)) return Fail(error);
-            if (timeout < 0 || timeout > 100000) return Fail("\"timeout\" must be 0..100000");
             std::function<bool()> holds;
             std::string what;
-            if (Arg(cmd, "scene")) {
-                std::string scene;
-                if (!ReadString(cmd, "scene", scene, error)) return Fail(error);
-                holds = [this, scene] { return _world.ActiveScene().Name() == scene && !_world.SceneSwitchPending(); };
-                what = "scene " + scene;
+            if (c.byScene) {
+                holds = [this, scene = c.scene] {
+                    return _world.ActiveScene().Name() == scene && !_world.SceneSwitchPending();
+                };
+                what = "scene " + c.scene;
             } else {
-                std::string path;
-                if (!ReadString(cmd, "path", path, error)) return Fail(error);
-                const Json* active = Arg(cmd, "active");
-                if (active && !active->is_boolean()) return Fail("\"active\" must be true or false");
-                bool want = active ? active->get<bool>() : true;
-                holds = [this, path, want] {
+                holds = [this, path = c.path, want = c.active] {
                     std::string e;
                     SceneObject* o = Resolve(path, e);
                     bool isActive = o && o->ActiveInHierarchy();
                     return isActive == want;
                 };
-                what = path + (want ? " active" : " inactive");
+                what = c.path + (c.active ? " active" : " inactive");
             }
-            int limit = static_cast<int>(std::ceil(timeout / kStep - 1e-4));
+            int limit = static_cast<int>(std::ceil(c.timeout / kStep - 1e-4));
             for (int i = 0; !holds(); ++i) {
                 if (i >= limit || _world.HasQuit())
-                    return Json{{"ok", false}, {"error", "timed out waiting for " + what}, {"frame", _world.Clock().frameCount}};
+                    return Json{{"ok", false},
+                                {"error", "timed out waiting for " + what},
+                                {"frame", _world.Clock().frameCount}};
                 Step(1);
             }
             return Json{{"ok", true}, {"frame", _world.Clock().frameCount}};
         }
         if (name == "key") {
-            std::string key;
-            if (!ReadString(cmd, "key", key, error)) return Fail(error);
             int code = 0;
-            if (!KeyCodeOf(key, code) && !BuilderKeyOf(_world, key, code)) return Fail("unknown key \"" + key + "\"");
+            if (!KeyCodeOf(c.key, code) && !BuilderKeyOf(_world, c.key, code))
+                return Fail("unknown key \"" + c.key + "\"");
             _world.GetInput().PressKey(code);
             // Down for one frame, up the next: a second "key" right after is a second press.
             Step(2);
             return Json{{"ok", true}, {"frame", _world.Clock().frameCount}};
         }
         if (name == "joystick") {
-            double x = 0, y = 0;
-            if (!ReadNumber(cmd, "x", x, error) || !ReadNumber(cmd, "y", y, error)) return Fail(error);
-            if (std::abs(x) > 1 || std::abs(y) > 1) return Fail("\"x\" and \"y\" must be within -1..1");
-            _impl->stick = {static_cast<float>(x), static_cast<float>(y)};
+            _impl->stick = {static_cast<float>(c.x), static_cast<float>(c.y)};
             return Ok();
         }
         if (name == "walk_to") {
-            double x = 0, z = 0, timeout = 30, distance = 0.5;
-            if (!ReadNumber(cmd, "timeout", timeout, error, false) || !ReadNumber(cmd, "distance", distance, error, false))
-                return Fail(error);
-            if (timeout < 0 || timeout > 100000) return Fail("\"timeout\" must be 0..100000");
-            if (distance < 0.05 || distance > 100) return Fail("\"distance\" must be 0.05..100");
-            if (Arg(cmd, "path")) {
+            double x = c.x, z = c.z;
+            if (c.hasPath) {
                 // To an object: the middle of its trigger or collider when it has one (a cave's
                 // mouth, a portal), else its position.
-                std::string path;
-                if (!ReadString(cmd, "path", path, error)) return Fail(error);
-                SceneObject* o = ResolveTarget(path, error);
+                SceneObject* o = ResolveTarget(c.path, error);
                 if (!o) return Fail(error);
                 glm::vec3 at = o->GetTransform().Position();
-                for (auto& c : o->GetComponents<platform::Collider>())
-                    if (c && !c->IsCharacterBody()) {
-                        at = c->WorldBounds().Center();
-                        if (c->IsTrigger()) break;
+                for (auto& col : o->GetComponents<platform::Collider>())
+                    if (col && !col->IsCharacterBody()) {
+                        at = col->WorldBounds().Center();
+                        if (col->IsTrigger()) break;
                     }
                 x = at.x;
                 z = at.z;
-            } else if (!ReadNumber(cmd, "x", x, error) || !ReadNumber(cmd, "z", z, error)) {
-                return Fail(error);
             }
-            return AutomationState::WalkTo(*this, _world, {static_cast<float>(x), static_cast<float>(z)}, timeout,
-                                           static_cast<float>(distance), _impl->stick);
+            return AutomationState::WalkTo(*this, _world, {static_cast<float>(x), static_cast<float>(z)},
+                                           c.timeout, static_cast<float>(c.distance), _impl->stick);
         }
         if (name == "tap" || name == "press") {
-            std::string path;
-            if (!ReadString(cmd, "path", path, error)) return Fail(error);
-            const Json* optional = Arg(cmd, "optional");
-            if (optional && !optional->is_boolean()) return Fail("\"optional\" must be true or false");
-            SceneObject* target = ResolveTarget(path, error);
+            SceneObject* target = ResolveTarget(c.path, error);
             // An optional tap of something that is not there (a screen that did not open) is no failure.
-            bool skip = optional && optional->get<bool>() && name == "tap";
-            if (skip && (!target || !target->ActiveInHierarchy()))
-                return Json{{"ok", true}, {"tapped", false}, {"reason", target ? "\"" + path + "\" is hidden" : error}};
+            if (c.optional && (!target || !target->ActiveInHierarchy()))
+                return Json{{"ok", true},
+                            {"tapped", false},
+                            {"reason", target ? "\"" + c.path + "\" is hidden" : error}};
             if (!target) return Fail(error);
-            double seconds = 0;
-            if (name == "press" && !ReadNumber(cmd, "seconds", seconds, error)) return Fail(error);
-            if (seconds < 0 || seconds > 600) return Fail("\"seconds\" must be 0..600");
-            return AutomationState::Press(*this, _world, *target, name == "tap" ? -1.0 : seconds);
+            return AutomationState::Press(*this, _world, *target, name == "tap" ? -1.0 : c.seconds);
         }
         if (name == "find") {
-            std::string path;
-            if (!ReadString(cmd, "path", path, error)) return Fail(error);
-            SceneObject* o = Resolve(path, error);
+            SceneObject* o = Resolve(c.path, error);
             if (!o) return Json{{"ok", true}, {"exists", false}};
             Json components = Json::array();
-            for (auto& c : o->Components()) components.push_back(c->TypeName());
+            for (auto& comp : o->Components()) components.push_back(comp->TypeName());
             return Json{{"ok", true},
                         {"exists", true},
                         {"path", o->Path()},
@@ -450,114 +617,86 @@ Json Automation::Handle(const Json& cmd) {
         }
         if (name == "list") {
             Json children = Json::array();
-            if (!Arg(cmd, "path")) {
+            if (!c.hasPath) {
                 _world.ForEachRoot([&](SceneObject& r) { children.push_back(r.Name()); });
                 return Json{{"ok", true}, {"children", children}};
             }
-            std::string path;
-            if (!ReadString(cmd, "path", path, error)) return Fail(error);
-            SceneObject* o = Resolve(path, error);
+            SceneObject* o = Resolve(c.path, error);
             if (!o) return Fail(error);
-            for (auto& c : o->Children()) children.push_back(c->Name());
+            for (auto& child : o->Children()) children.push_back(child->Name());
             return Json{{"ok", true}, {"children", children}};
         }
         if (name == "get" || name == "set") {
-            std::string path, component, field;
-            if (!ReadString(cmd, "path", path, error) || !ReadString(cmd, "component", component, error) ||
-                !ReadString(cmd, "field", field, error))
-                return Fail(error);
-            SceneObject* o = Resolve(path, error);
+            SceneObject* o = Resolve(c.path, error);
             if (!o) return Fail(error);
-            Component* c = ComponentByType(*o, component);
-            if (!c) return Fail("\"" + path + "\" has no " + component);
-            if (name == "get") return Json{{"ok", true}, {"value", TypeRegistry::GetField(*c, field)}};
-            const Json* value = Arg(cmd, "value");
-            if (!value) return Fail("missing \"value\"");
-            Json before = TypeRegistry::GetField(*c, field);
+            Component* comp = ComponentByType(*o, c.component);
+            if (!comp) return Fail("\"" + c.path + "\" has no " + c.component);
+            if (name == "get") return Json{{"ok", true}, {"value", TypeRegistry::GetField(*comp, c.field)}};
+            Json before = TypeRegistry::GetField(*comp, c.field);
             platform::LoadContext ctx;
             ctx.file = "automation";
             ctx.objectPath = o->Path();
-            ctx.field = component + "." + field;
+            ctx.field = c.component + "." + c.field;
             ctx.owner = o;
             ctx.world = &_world;
             ctx.content = _world.GetContent();
             try {
-                TypeRegistry::SetField(*c, field, *value, ctx);
+                TypeRegistry::SetField(*comp, c.field, c.value, ctx);
             } catch (const platform::ContentError& e) {
                 // A half-read value (an array that failed midway) must not stay behind.
                 platform::LoadContext undo = ctx;
-                TypeRegistry::SetField(*c, field, before, undo);
+                TypeRegistry::SetField(*comp, c.field, before, undo);
                 return Fail(e.what());
             }
-            return Json{{"ok", true}, {"value", TypeRegistry::GetField(*c, field)}};
+            return Json{{"ok", true}, {"value", TypeRegistry::GetField(*comp, c.field)}};
         }
         if (name == "text" || name == "clickable") {
-            std::string path;
-            if (!ReadString(cmd, "path", path, error)) return Fail(error);
-            SceneObject* o = ResolveTarget(path, error);
+            SceneObject* o = ResolveTarget(c.path, error);
             if (!o) return Fail(error);
             return name == "text" ? AutomationState::TextOf(*o) : AutomationState::ClickableOf(*o);
         }
         if (name == "logs") {
-            double since = 0;
-            if (!ReadNumber(cmd, "since", since, error, false)) return Fail(error);
             Json lines = Json::array();
             for (auto& l : _impl->sink->lines)
-                if (static_cast<double>(l.frame) >= since)
-                    lines.push_back(Json{{"frame", l.frame}, {"level", l.level}, {"text", l.text}});
+                if (static_cast<double>(l.frame) >= c.since)
+                    lines.push_back(
+                        Json{{"frame", l.frame}, {"level", l.level}, {"text", ValidUtf8(l.text)}});
             return Json{{"ok", true}, {"lines", lines}};
         }
         if (name == "load_scene") {
-            std::string scene;
-            if (!ReadString(cmd, "name", scene, error)) return Fail(error);
             auto* content = _world.GetContent();
-            if (!content || content->BuildIndexOf(scene) < 0) return Fail("scene \"" + scene + "\" is not in the build list");
-            _world.LoadScene(scene);
+            if (!content || content->BuildIndexOf(c.scene) < 0)
+                return Fail("scene \"" + c.scene + "\" is not in the build list");
+            _world.LoadScene(c.scene);
             return Json{{"ok", true}, {"scene", _world.ActiveScene().Name()}};
         }
-        if (name == "screenshot") {
-            std::string file;
-            if (!ReadString(cmd, "file", file, error)) return Fail(error);
-            double w = 1024, h = 768;
-            if (!ReadNumber(cmd, "width", w, error, false) || !ReadNumber(cmd, "height", h, error, false)) return Fail(error);
-            if (w < 1 || h < 1 || w > 8192 || h > 8192) return Fail("\"width\" and \"height\" must be 1..8192");
-            return AutomationState::Screenshot(_world, file, static_cast<int>(w), static_cast<int>(h));
-        }
+        if (name == "screenshot")
+            return AutomationState::Screenshot(_world, c.file, static_cast<int>(c.width),
+                                               static_cast<int>(c.height));
         if (name == "play") {
-            std::string task;
-            double timeout = 120;
-            if (!ReadString(cmd, "task", task, error) || !ReadNumber(cmd, "timeout", timeout, error, false))
-                return Fail(error);
-            if (timeout < 0 || timeout > 100000) return Fail("\"timeout\" must be 0..100000");
             if (!_impl->bot) _impl->bot = std::make_unique<Autoplay>(_world, *this, _impl->nullOut);
-            return _impl->bot->Task(task, timeout);
+            return _impl->bot->Task(c.task, c.timeout);
         }
         if (name == "expect") {
-            if (const Json* state = Arg(cmd, "state")) {
-                if (!state->is_object()) return Fail("\"state\" must be an object of expected values");
+            if (c.expect == Command::Expect::State) {
                 std::string why;
-                if (!Matches(*state, AutomationState::Read(_world), "state", why)) return Fail(why);
+                if (!Matches(c.state, AutomationState::Read(_world), "state", why)) return Fail(why);
                 return Ok();
             }
-            if (Arg(cmd, "log")) {
-                std::string text;
-                double since = 0;
-                if (!ReadString(cmd, "log", text, error) || !ReadNumber(cmd, "since", since, error, false)) return Fail(error);
+            if (c.expect == Command::Expect::Log) {
                 for (auto& l : _impl->sink->lines)
-                    if (static_cast<double>(l.frame) >= since && l.text.find(text) != std::string::npos) return Ok();
-                return Fail("no log line since frame " + std::to_string(static_cast<uint64_t>(since)) + " contains \"" + text + "\"");
+                    if (static_cast<double>(l.frame) >= c.since && l.text.find(c.log) != std::string::npos)
+                        return Ok();
+                return Fail("no log line since frame " + std::to_string(static_cast<uint64_t>(c.since)) +
+                            " contains \"" + c.log + "\"");
             }
-            if (Arg(cmd, "text")) {
-                std::string path, text;
-                if (!ReadString(cmd, "path", path, error) || !ReadString(cmd, "text", text, error)) return Fail(error);
-                SceneObject* o = ResolveTarget(path, error);
-                if (!o) return Fail(error);
-                Json shown = AutomationState::TextOf(*o);
-                if (!shown.value("ok", false)) return shown;
-                if (shown["text"] != text) return Fail(path + " shows " + shown["text"].dump() + ", not " + Json(text).dump());
-                return Ok();
-            }
-            return Fail("expect needs \"state\", \"log\" or \"path\" with \"text\"");
+            SceneObject* o = ResolveTarget(c.path, error);
+            if (!o) return Fail(error);
+            Json shown = AutomationState::TextOf(*o);
+            if (!shown.value("ok", false)) return shown;
+            if (shown["text"] != c.text)
+                return Fail(c.path + " shows " + shown["text"].dump() + ", not " + Json(c.text).dump());
+            return Ok();
         }
         if (name == "quit") {
             _world.Quit();
@@ -598,7 +737,8 @@ int Automation::RunScript(const std::string& file, std::ostream& out) {
         Json answer = Handle(line);
         out << answer.dump() << "\n" << std::flush;
         if (!answer.value("ok", false)) {
-            platform::Log::Error(file + ":" + std::to_string(number) + ": " + answer.value("error", std::string("failed")));
+            platform::Log::Error(file + ":" + std::to_string(number) + ": " +
+                                 answer.value("error", std::string("failed")));
             _world.Quit();
             return 1;
         }

@@ -20,19 +20,47 @@
 // Paths may chain reference fields: "@UiManager._tutorPopup._closeButton".
 
 #include <functional>
+#include <glm/vec2.hpp>
 #include <istream>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 #include <string>
-
-#include <glm/vec2.hpp>
-#include <nlohmann/json.hpp>
 
 #include "platform/World.h"
 
 namespace lootvale::app {
 
 using Json = nlohmann::json;
+
+// A command line read and checked before anything in the game is touched: its name and its
+// arguments, defaults filled in, numbers finite and within range. Reading needs no world, so it is
+// tested and fuzzed alone; what only the world can tell (a path, a builder's key, whether a value
+// fits a field) is checked when the command runs.
+struct Command {
+    std::string name;
+    double frames = 1;    // step
+    double seconds = 0;   // wait, press
+    double timeout = 10;  // wait_for (10), walk_to (30), play (120)
+    double x = 0, y = 0, z = 0;
+    double distance = 0.5;              // walk_to
+    double since = 0;                   // logs, expect log
+    double width = 1024, height = 768;  // screenshot
+    std::string path, scene, key, component, field, file, task, text, log;
+    bool hasPath = false;   // walk_to and list were given a path; expect names a label
+    bool byScene = false;   // wait_for a scene rather than an object
+    bool active = true;     // wait_for
+    bool optional = false;  // tap
+    Json value;             // set
+    Json state;             // expect state
+    enum class Expect { None, State, Log, Text } expect = Expect::None;
+};
+
+// Reads one command; nothing (and `error` set to the answer's message) when it is malformed, not
+// a known command or has a bad argument.
+std::optional<Command> ParseCommand(const std::string& line, std::string& error);
+std::optional<Command> ParseCommand(const Json& command, std::string& error);
 
 class Automation {
 public:
@@ -65,6 +93,8 @@ public:
     glm::vec2 Stick() const;
 
 private:
+    Json Execute(const Command& command);
+
     struct Impl;
     std::unique_ptr<Impl> _impl;
     platform::World& _world;

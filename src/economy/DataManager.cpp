@@ -1,5 +1,6 @@
 #include "economy/DataManager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -20,6 +21,43 @@ namespace {
 
 platform::Files& CurrentFiles() { return platform::World::Current().GetFiles(); }
 
+// How deeply arrays and objects nest in `text` (brackets inside strings do not count); stops
+// counting once past `limit`. Checked before parsing, so a hostile file never reaches the parser's
+// (or the log's) recursion.
+int NestingDepth(std::string_view text, int limit) {
+    int depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+            if (deepest > limit) return deepest;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// A short description of a value for a log line: scalars as written (long texts cut), containers by kind.
+std::string Describe(const Json& value) {
+    if (value.is_array()) return "an array of " + std::to_string(value.size());
+    if (value.is_object()) return "an object of " + std::to_string(value.size()) + " members";
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    return text;
+}
+
 // A member that must hold a 32-bit signed integer: its value, or the reason it cannot be used.
 std::optional<int32_t> ReadInt32(const Json& entry, const char* name, std::string& problem) {
     auto it = entry.find(name);
@@ -34,7 +72,7 @@ std::optional<int32_t> ReadInt32(const Json& entry, const char* name, std::strin
         const int64_t v = it->get<int64_t>();
         if (v >= INT32_MIN && v <= INT32_MAX) return static_cast<int32_t>(v);
     }
-    problem = std::string("\"") + name + "\" is not a 32-bit integer: " + it->dump();
+    problem = std::string("\"") + name + "\" is not a 32-bit integer: " + Describe(*it);
     return std::nullopt;
 }
 
@@ -65,8 +103,19 @@ void DataManager::Init(const platform::Files& files) {
 }
 
 bool DataManager::SaveData(const DataObject& data) { return SaveData(CurrentFiles(), data); }
+namespace {
+DataManager::SaveReport& SaveReportHook() {
+    static DataManager::SaveReport report;
+    return report;
+}
+}  // namespace
+
+void DataManager::SetSaveReport(SaveReport report) { SaveReportHook() = std::move(report); }
+
 bool DataManager::SaveData(const platform::Files& files, const DataObject& data) {
-    return files.WriteAllText(FilePath(files), ToJson(data));
+    const std::string text = ToJson(data);
+    if (SaveReportHook()) SaveReportHook()(text);
+    return files.WriteAllText(FilePath(files), text);
 }
 
 std::string DataManager::ToJson(const DataObject& data) {
@@ -86,8 +135,16 @@ DataManager::LoadResult DataManager::LoadData(const platform::Files& files) {
                              "; the bag stays empty");
         return result;
     }
+    std::error_code sizeError;
+    const uintmax_t size = fs::file_size(path, sizeError);
+    if (!sizeError && size > kMaxFileBytes) {
+        platform::Log::Error("Bag file " + path + " is " + std::to_string(size) + " bytes, more than the " +
+                             std::to_string(kMaxFileBytes) + " a bag file may have; it is not read and the bag stays empty");
+        result.damaged = true;
+        return result;
+    }
     std::string error;
-    result.text = files.ReadAllText(path, error);
+    result.text = files.ReadAllText(path, error, kMaxFileBytes);
     if (!result.text) {
         platform::Log::Error("Bag file " + path + " cannot be read (" + error + "); the bag stays empty");
         result.damaged = true;
@@ -100,6 +157,12 @@ DataManager::LoadResult DataManager::LoadData(const platform::Files& files) {
 
 DataManager::LoadResult DataManager::Parse(std::string_view text, const std::string& source) {
     LoadResult result;
+    if (NestingDepth(text, kMaxDepth) > kMaxDepth) {
+        platform::Log::Error("Bag file " + source + " nests arrays or objects deeper than " + std::to_string(kMaxDepth) +
+                             " levels; it is not read and the bag stays empty");
+        result.damaged = true;
+        return result;
+    }
     Json root;
     try {
         root = Json::parse(text);
@@ -121,24 +184,30 @@ DataManager::LoadResult DataManager::Parse(std::string_view text, const std::str
 
     DataObject data;
     data.Inventory.reserve(items->size());
+    size_t skipped = 0;
     for (size_t i = 0; i < items->size(); ++i) {
         const Json& entry = (*items)[i];
         std::string problem;
         std::optional<int32_t> x, z;
         if (!entry.is_object()) {
-            problem = "not an object: " + entry.dump();
+            problem = "not an object: " + Describe(entry);
         } else {
             x = ReadInt32(entry, "x", problem);
             if (x) z = ReadInt32(entry, "z", problem);
         }
         if (!x || !z) {
-            platform::Log::Warning("Bag file " + source + ": Inventory[" + std::to_string(i) + "] skipped: " + problem);
+            // A file of thousands of bad entries must not flood the log: the first few are named.
+            if (++skipped <= kMaxSkipWarnings)
+                platform::Log::Warning("Bag file " + source + ": Inventory[" + std::to_string(i) + "] skipped: " + problem);
             result.damaged = true;
             continue;
         }
         // y is never read back, so whatever it holds costs nothing.
         data.Inventory.push_back(Vector3Int{*x, 0, *z});
     }
+    if (skipped > kMaxSkipWarnings)
+        platform::Log::Warning("Bag file " + source + ": " + std::to_string(skipped - kMaxSkipWarnings) +
+                               " more entries skipped (" + std::to_string(skipped) + " in all)");
     result.data = std::move(data);
     return result;
 }
@@ -156,10 +225,12 @@ std::optional<std::string> DataManager::KeepDamagedFile(const platform::Files& f
         // A copy: the bag file stays in place until the next save replaces it atomically.
         kept = files.WriteAllText(target, *damaged.text);
         if (!kept) why = "the copy could not be written";
-    } else {
+    }
+    if (!kept) {
+        // Unread (too large, unreadable) or no room for a copy: the file itself moves, which needs no space.
         fs::rename(path, target, ec);
         kept = !ec;
-        if (!kept) why = ec.message();
+        if (!kept) why += (why.empty() ? "" : ", and renaming failed: ") + ec.message();
     }
     if (!kept) {
         platform::Log::Error("Bag file " + path + " could not be kept as " + target + " (" + why + ")");

@@ -2,6 +2,8 @@
 // Reads and writes the bag file, "<stored-file path>/JsonData.json": {"Inventory":[{"x":..,"y":..,"z":..}]}.
 // Writes are compact UTF-8 and replace the file atomically. Static operations on the current world's files.
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +21,13 @@ public:
     static constexpr const char* _filename = "/JsonData.json";
     // The first bag, written when no bag file exists: weapon 501, equipped.
     static constexpr Vector3Int kFirstBagItem{501, -1, 1};
+    // A real bag is a few hundred bytes. A larger file is not parsed: it is kept aside like an
+    // unreadable one and the bag starts empty.
+    static constexpr uintmax_t kMaxFileBytes = 1024 * 1024;
+    // A bag is three levels deep; a file nested deeper than this is damaged, not parsed.
+    static constexpr int kMaxDepth = 32;
+    // Skipped entries are named one by one up to this many, then counted in one more line.
+    static constexpr size_t kMaxSkipWarnings = 10;
 
     // What a read of the bag file gave.
     struct LoadResult {
@@ -43,6 +52,9 @@ public:
     // Replaces the bag file; false (error logged) when the write failed and the old file stands.
     static bool SaveData(const DataObject& data);
     static bool SaveData(const platform::Files& files, const DataObject& data);
+    // Crash-test hook (the app's --commit-trace): told each bag text just before it is written.
+    using SaveReport = std::function<void(std::string_view text)>;
+    static void SetSaveReport(SaveReport report);
     // Reads and parses the whole bag file.
     static LoadResult LoadData();
     static LoadResult LoadData(const platform::Files& files);
@@ -52,8 +64,9 @@ public:
     // Parses a bag file's text; `source` names it in log lines.
     static LoadResult Parse(std::string_view text, const std::string& source);
     // Keeps a damaged bag file beside the bag file as "JsonData.json.corrupt-<timestamp>" so the next
-    // save cannot destroy it. Returns the kept file's path, or nothing (error logged) when it could
-    // not be kept.
+    // save cannot destroy it: a copy when its text was read, else (or when the copy cannot be
+    // written, e.g. on a full disk) the file itself is renamed. Returns the kept file's path, or
+    // nothing (error logged) when it could not be kept.
     static std::optional<std::string> KeepDamagedFile(const platform::Files& files, const LoadResult& damaged);
 };
 

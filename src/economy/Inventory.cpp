@@ -81,9 +81,12 @@ void Inventory::LoadInventory() {
         _saveBlocked = true;
         platform::Log::Error("Inventory: the bag file is left untouched; changes to the bag are not saved");
     }
+    // The file's entries and the held-back additions go in first and are saved once: saving after
+    // each would put every partial bag on disk in turn, and a crash part way would leave one there.
+    bool added = false;
     if (file.data) {
         for (const Vector3Int& t : file.data->Inventory) {
-            AddNow(t.x, t.z == 1);
+            added |= AddNow(t.x, t.z == 1, false);
             // Selected even when the addition was refused (a full bag still arms the weapon).
             if (t.z == 1)
                 if (auto* hand = _weaponManager.Get()) hand->SetWeapon(t.x, -1);
@@ -95,13 +98,14 @@ void Inventory::LoadInventory() {
     int equippedKind = -1;
     bool equippedAdded = false;
     for (auto [id, equip] : heldBack) {
-        const size_t before = _items.size();
-        AddNow(id, equip);
-        if (equip && _items.size() > before) {
+        const bool took = AddNow(id, equip, false);
+        added |= took;
+        if (equip && took) {
             equippedKind = id;
             equippedAdded = true;
         }
     }
+    if (added) SaveInventory();
     // An early equipping addition outranks the file's equipped entry: keep the hand in step with the bag.
     if (equippedAdded)
         if (auto* hand = _weaponManager.Get()) hand->SetWeapon(equippedKind, -1);
@@ -115,15 +119,16 @@ void Inventory::AddItem(int id, bool equip) {
     AddNow(id, equip);
 }
 
-void Inventory::AddNow(int id, bool equip) {
-    if (static_cast<int>(_items.size()) >= _maxSize) return;
+bool Inventory::AddNow(int id, bool equip, bool save) {
+    if (static_cast<int>(_items.size()) >= _maxSize) return false;
     LoadItems();
     auto asset = std::find_if(_itemsWeaponsFromResources.begin(), _itemsWeaponsFromResources.end(),
                               [id](const Entry& a) { return a && a->weaponId == id; });
-    if (asset == _itemsWeaponsFromResources.end()) return;
+    if (asset == _itemsWeaponsFromResources.end()) return false;
     if (equip) UnSelected();
     _items.push_back(CreateItemData(**asset, equip));
-    SaveInventory();
+    if (save) SaveInventory();
+    return true;
 }
 
 void Inventory::RemoveItem(int id) {
@@ -207,7 +212,14 @@ void Inventory::SaveInventory() {
     DataObject data;
     data.Inventory.reserve(_items.size());
     for (const Entry& e : _items) data.Inventory.push_back(Vector3Int{e->origId, 0, e->isEquipped ? 1 : 0});
-    DataManager::SaveData(GetWorld().GetFiles(), data);
+    // The whole bag is written each time, so the next change (or leaving the scene) retries a failed save.
+    const bool saved = DataManager::SaveData(GetWorld().GetFiles(), data);
+    if (!saved && !_saveFailing)
+        platform::Log::Error("Inventory: the bag could not be saved; the last saved bag stays and this one is "
+                             "saved again with the next change");
+    else if (saved && _saveFailing)
+        platform::Log::Info("Inventory: the bag is saved again");
+    _saveFailing = !saved;
 }
 
 }  // namespace lootvale::core::player

@@ -78,7 +78,8 @@ private:
     platform::Routine DelayedLoad();
     void Load();
     void ReadSlotCount();
-    void AddNow(int id, bool equip);
+    // True when the entry went in; saves the bag then unless `save` is false.
+    bool AddNow(int id, bool equip, bool save = true);
 
     int _maxSize = kDefaultCapacity;
     int _maxCapacity = 5;
@@ -93,6 +94,8 @@ private:
     std::vector<std::pair<int, bool>> _heldBack;
     // A damaged bag file could not be kept aside: leave it alone for the rest of this bag's life.
     bool _saveBlocked = false;
+    // The last save failed (said once in the log until a save works again).
+    bool _saveFailing = false;
 };
 
 }  // namespace lootvale::core::player

@@ -346,6 +346,17 @@ Settings::OpenOutcome Settings::TryOpen(std::string& problem) {
             return badShape("table settings has columns (" + shape +
                             "), expected (key TEXT pk, value INTEGER)");
     }
+    if (!hasTable) {
+        // Another program's database (or the analytics queue) in our place: writing our table
+        // into it would change a file that is not ours.
+        Statement s;
+        rc = sqlite3_prepare_v2(_db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name LIMIT 1",
+                                -1, &s.stmt, nullptr);
+        if (rc != SQLITE_OK) return sqlFail(rc, "cannot be read");
+        rc = sqlite3_step(s.stmt);
+        if (rc == SQLITE_ROW) return badShape("it holds table " + ColumnText(s.stmt, 0) + " but no settings table");
+        if (rc != SQLITE_DONE) return sqlFail(rc, "cannot be read");
+    }
     if (hasTable) {
         Statement s;
         rc = sqlite3_prepare_v2(_db, "SELECT key, value FROM settings", -1, &s.stmt, nullptr);
@@ -528,6 +539,7 @@ void Settings::DeleteAll() {
 
 void Settings::EndFrame() {
     if (_frame.Empty()) return;
+    if (_report) _report(CommitStage::Handing, _handedCount + 1);
     {
         std::lock_guard lock(_mutex);
         HandOverLocked();
@@ -537,6 +549,7 @@ void Settings::EndFrame() {
 
 void Settings::HandOverLocked() {
     if (_frame.Empty()) return;
+    ++_handedCount;
     _handed.push_back(std::move(_frame));
     if (!_spare.empty()) {
         _frame = std::move(_spare.back());
@@ -547,6 +560,7 @@ void Settings::HandOverLocked() {
 }
 
 bool Settings::Flush() {
+    if (_report && !_frame.Empty()) _report(CommitStage::Handing, _handedCount + 1);
     std::unique_lock lock(_mutex);
     // Handing over and asking in one step, so the writer serves both with one commit.
     HandOverLocked();
@@ -560,6 +574,11 @@ std::vector<std::pair<std::string, int>> Settings::All() const { return {_values
 
 void Settings::SetFaultInjection(bool failCommits) {
     if (_vfs) _vfs->failWrites.store(failCommits);
+}
+
+void Settings::SetCommitReport(CommitReport report) {
+    std::lock_guard lock(_mutex);
+    _report = std::move(report);
 }
 
 // ---- Writer thread ------------------------------------------------------------------------------
@@ -611,6 +630,7 @@ void Settings::WriterLoop() {
             taken.push_back(std::move(_handed.front()));
             _handed.pop_front();
         }
+        _takenCount += taken.size();
         lock.unlock();
 
         // Earlier failed changes go first and in the same transaction, so the order holds.
@@ -623,7 +643,9 @@ void Settings::WriterLoop() {
         }
         std::string error;
         const size_t changes = work->ops.size();
+        if (_report && !work->Empty()) _report(CommitStage::Starting, _takenCount);
         bool ok = work->Empty() || Commit(*work, error);
+        if (ok && _report && !work->Empty()) _report(CommitStage::Stored, _takenCount);
         if (ok) {
             if (failing)
                 spdlog::info("settings: {}: stored the changes kept since the last failure", _file.string());

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,14 @@ public:
     // Test hook: while set, every write the database makes to its files fails as a full disk
     // would, so commits fail inside SQLite the way they do on a real device.
     void SetFaultInjection(bool failCommits);
+
+    // Crash-test hook. Batches of changes are numbered from 1 in the order they are handed over.
+    // Handing: on the frame thread, just before batch `batch` goes to the writer (reads still show
+    // exactly what it leaves stored). Starting / Stored: on the writer thread, just before a commit
+    // of every batch up to `batch` begins, and once it is on disk. Set it before the first write.
+    enum class CommitStage { Handing, Starting, Stored };
+    using CommitReport = std::function<void(CommitStage stage, uint64_t batch)>;
+    void SetCommitReport(CommitReport report);
 
 private:
     enum class OpKind : uint8_t { Set, Delete, DeleteAll };
@@ -116,6 +125,9 @@ private:
     bool _stop = false;
 
     Batch _retry;  // writer-owned: changes whose commit failed, compacted, tried again first
+    CommitReport _report;
+    uint64_t _handedCount = 0;  // frame thread
+    uint64_t _takenCount = 0;   // writer thread
     std::thread _writer;
 };
 

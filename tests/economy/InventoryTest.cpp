@@ -266,6 +266,37 @@ TEST_F(InventoryTest, AnAdditionBeforeTheFileIsReadWaitsForItAndOverwritesNothin
     EXPECT_EQ(BagTriples(w.World()), (Triples{{502, 0, 1}, {503, 0, 0}}));
 }
 
+// The bag writes its file back after loading it. Written once per entry, a crash part way would
+// leave a partial bag on disk and the rest of the player's items would be gone.
+TEST_F(InventoryTest, LoadingWritesTheBagOnceWithEveryEntry) {
+    struct Case {
+        const char* name;
+        std::vector<int> earlyAdditions;  // asked for before the file is read
+        Triples saved;
+    };
+    const Case cases[] = {
+        {"the file's entries", {}, {{501, 0, 0}, {502, 0, 1}, {503, 0, 0}}},
+        {"the file's entries and an early addition", {501}, {{501, 0, 0}, {502, 0, 1}, {503, 0, 0}, {501, 0, 0}}},
+    };
+    struct ReportOff {
+        ~ReportOff() { DataManager::SetSaveReport(nullptr); }
+    } off;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unload();
+        w->GetSettings().SetInt(Inventory::kCapacityKey, 4);
+        WriteBag(w.World(), Bag({{501, 0, 0}, {502, 0, 1}, {503, 0, 0}}));
+        std::vector<std::string> saves;
+        DataManager::SetSaveReport([&](std::string_view text) { saves.emplace_back(text); });
+        Load();
+        for (int kind : c.earlyAdditions) Inv().AddItem(kind, false);
+        WaitForBag();
+        DataManager::SetSaveReport(nullptr);
+        EXPECT_EQ(saves, std::vector<std::string>{Bag(c.saved)});
+        EXPECT_EQ(BagTriples(w.World()), c.saved);
+    }
+}
+
 TEST_F(InventoryTest, AnEarlyEquippingAdditionEndsUpInHand) {
     w->GetSettings().SetInt(Inventory::kCapacityKey, 3);
     WriteBag(w.World(), Bag({{502, 0, 1}}));

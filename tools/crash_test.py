@@ -11,9 +11,9 @@ trace (--commit-trace, see src/app/RunProbes.h), kills it after a random delay a
     between COMMIT returning and its trace line), exactly the state after that commit; the coin and diamond
     balances are those handed with that commit's last batch;
   * JsonData.json parses, holds only weapon ids the content defines, and is the file the trace
-    last seen (same inode, times and size, same text), or, when it was replaced after the last look
-    (at the start and end of each frame), the text of the last save reported (or the one before it,
-    killed during the last);
+    last saw (same inode, times and size, same text; looked at at the start and end of each frame),
+    or the text of the last write the bag's writer thread reported finished after that look; the
+    one other text allowed is that of the write under way when the kill came;
   * the first bag save after each scene load keeps every entry of the file that scene loaded (up
     to the slot count), so no partial bag is ever on disk;
   * the next start of the game on the same directory (the next run, or a one-frame run after the
@@ -205,7 +205,10 @@ def expected_after(trace, start_settings, start_bag):
     state = dict(start_settings)
     stored = begun = 0
     bag = start_bag
-    saves = []  # bag texts reported as about to be written since the last look at the file
+    # The bag is written by a writer thread: "P" just before a text is written, "Q" once that write
+    # is over. Writes are one at a time, so at most one is under way. Since the last look ("G"):
+    written = None  # the text of the last write that reached the disk, if one did since the look
+    writing = None  # the text being written (reported, not yet over)
     for tag, body in trace:
         if tag == "H":
             for k in body["del"]:
@@ -219,10 +222,14 @@ def expected_after(trace, start_settings, start_bag):
             stored = max(stored, body["batch"])
         elif tag == "G":
             bag = body["bag"]
-            saves = []
+            written = None  # a write under way when the file was looked at may still land
         elif tag == "P":
-            saves.append(body["text"])
-    return states, handed, stored, begun, bag, saves
+            writing = body["text"]
+        elif tag == "Q":
+            if body["stored"]:
+                written = body["text"]
+            writing = None
+    return states, handed, stored, begun, bag, (written, writing)
 
 
 def bag_kinds(text):
@@ -276,7 +283,7 @@ def check_run(data_dir, trace, prev, known, verdict):
     else:
         start_settings, start_bag = start["settings"], start["bag"]
         check_start(start, prev, verdict)
-    states, handed, stored, begun, bag, saves = expected_after(trace, start_settings, start_bag)
+    states, handed, stored, begun, bag, (written, writing) = expected_after(trace, start_settings, start_bag)
     check_loads(trace, start_settings, start_bag, verdict)
 
     found = read_settings(data_dir, verdict)
@@ -303,19 +310,26 @@ def check_run(data_dir, trace, prev, known, verdict):
     disk_text = bag_path.read_text(encoding="utf-8", errors="replace") if disk_id else None
     if disk_id is not None:
         check_bag_shape(disk_text, known, verdict, BAG)
-    if disk_id == bag["id"]:
+    # The file must be the newest one known to be on disk (the file last seen, or the last write
+    # that finished after that look), or the text of the write under way when the kill came.
+    if disk_id is not None and writing is not None and disk_text == writing:
+        verdict.notes.append("bag write in flight, landed")
+    elif written is not None:
+        if disk_text != written:
+            verdict.lost.append(
+                f"{BAG}: not the last bag written: {disk_text!r} (written {written!r}, in flight {writing!r})"
+            )
+        elif disk_id != bag["id"]:
+            verdict.notes.append("bag saved after the last look")
+    elif disk_id == bag["id"]:
         if disk_text != bag["text"]:
             verdict.lost.append(f"{BAG}: same file as last reported but its text differs: {disk_text!r} != {bag['text']!r}")
     elif disk_id is None:
         verdict.lost.append(f"{BAG}: gone (last reported {bag['text']!r})")
-    elif disk_text in saves[-2:]:
-        # Replaced after the last look: by the last save reported (or, killed during that one, by
-        # the save before it). Saves are synchronous on the frame thread, so no other is possible.
-        verdict.notes.append("bag saved after the last look")
     else:
         verdict.lost.append(
             f"{BAG}: replaced by a text no save reported: {disk_text!r} (last seen {bag['text']!r}, "
-            f"saves since: {saves[-2:]!r})"
+            f"in flight {writing!r})"
         )
     return {"settings": found if found is not None else {}, "bag": {"id": disk_id, "text": disk_text}}
 

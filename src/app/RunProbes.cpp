@@ -36,15 +36,32 @@ struct BagId {
     bool operator==(const BagId&) const = default;
 };
 
-BagId StatBag(const std::string& path) {
-    struct stat st {};
+// The file's identity and its text, both through one open descriptor: the bag's writer thread may
+// replace the file at any moment, and an identity of one file with the text of the next would
+// mislead the check.
+BagId StatBag(const std::string& path, std::string* text = nullptr) {
     BagId id;
-    if (::stat(path.c_str(), &st) != 0) return id;
-    id.exists = true;
-    id.inode = st.st_ino;
-    id.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    id.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-    id.size = st.st_size;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return id;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        id.exists = true;
+        id.inode = st.st_ino;
+        id.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+        id.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        id.size = st.st_size;
+        if (text) {
+            text->clear();
+            char buffer[4096];
+            for (;;) {
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                text->append(buffer, static_cast<size_t>(n));
+            }
+        }
+    }
+    ::close(fd);
     return id;
 }
 
@@ -78,16 +95,11 @@ struct Trace {
         }
     }
 
-    Json BagJson(const BagId& id) const {
+    static Json BagJson(const BagId& id, const std::string& text) {
         Json out{{"id", nullptr}, {"text", nullptr}};
         if (!id.exists) return out;
         out["id"] = Json::array({id.inode, id.mtimeNs, id.ctimeNs, id.size});
-        std::ifstream in(bagPath, std::ios::binary);
-        if (in) {
-            std::ostringstream text;
-            text << in.rdbuf();
-            out["text"] = text.str();
-        }
+        out["text"] = text;
         return out;
     }
 
@@ -104,10 +116,11 @@ struct Trace {
     }
 
     void CheckBag() {
-        BagId now = StatBag(bagPath);
+        std::string text;
+        BagId now = StatBag(bagPath, &text);
         if (now == bag) return;
         bag = now;
-        Line('G', Json{{"frame", Frame()}, {"bag", BagJson(now)}});
+        Line('G', Json{{"frame", Frame()}, {"bag", BagJson(now, text)}});
     }
 
     void Handing(uint64_t batch) {
@@ -143,11 +156,12 @@ bool InstallCommitTrace(platform::World& world, const std::filesystem::path& fil
     trace->settings = &world.GetSettings();
     trace->bagPath = world.GetFiles().PersistentDataPath() + "/JsonData.json";
     for (auto& [key, value] : trace->settings->All()) trace->stored.emplace(key, value);
-    trace->bag = StatBag(trace->bagPath);
+    std::string bagText;
+    trace->bag = StatBag(trace->bagPath, &bagText);
 
     Json settings = Json::object();
     for (const auto& [key, value] : trace->stored) settings[key] = value;
-    trace->Line('O', Json{{"frame", trace->Frame()}, {"settings", std::move(settings)}, {"bag", trace->BagJson(trace->bag)}});
+    trace->Line('O', Json{{"frame", trace->Frame()}, {"settings", std::move(settings)}, {"bag", Trace::BagJson(trace->bag, bagText)}});
 
     // The writer thread only writes lines; the handed values come from the frame thread.
     trace->settings->SetCommitReport([trace](platform::Settings::CommitStage stage, uint64_t batch) {
@@ -158,12 +172,16 @@ bool InstallCommitTrace(platform::World& world, const std::filesystem::path& fil
             case Stage::Stored: trace->Line('S', Json{{"batch", batch}}); break;
         }
     });
-    // Each bag text is reported before it is written, so a file replaced after the last look is
-    // still one the trace names.
+    // The bag's writer thread reports each text just before writing it and once the write is over,
+    // so a file replaced after the last look is still one the trace names, and a file older than
+    // the last finished write is caught.
     core::player::DataManager::SetSaveReport(
         [trace](std::string_view text) { trace->Line('P', Json{{"text", std::string(text)}}); });
-    // The bag is written by the frame thread during updates and at destruction, so a look at the
-    // start and at the end of each frame sees every replacement shortly after it happened.
+    core::player::DataManager::SetSaveDoneReport([trace](std::string_view text, bool stored) {
+        trace->Line('Q', Json{{"text", std::string(text)}, {"stored", stored}});
+    });
+    // The bag is replaced by its writer thread at any moment, so a look at the start and at the end
+    // of each frame sees every replacement shortly after it happened.
     world.AddSystem(platform::FramePhase::Input, [trace](platform::World&) {
         trace->CheckBag();
         trace->CheckScene();

@@ -15,6 +15,8 @@
 
 #include "app/FramePacing.h"
 #include "platform/Content.h"
+#include "platform/FileWriter.h"
+#include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Settings.h"
 #include "platform/Window.h"
@@ -223,6 +225,8 @@ int RunWithPictures(platform::World& world, const PictureRunOptions& options,
             if (r.screenshot) screenshotAsked = true;
             if (r.saveNow && !world.GetSettings().Flush())
                 platform::Log::Error("settings: could not save everything before going to the background");
+            if (r.saveNow && !world.GetFiles().Writer().Flush())
+                platform::Log::Error("files: could not save everything before going to the background");
         }
         glm::ivec2 px = options.offscreen ? glm::ivec2(options.width, options.height) : window.DrawableSize();
         events.SetSizes(options.offscreen ? px : window.WindowSize(), px);

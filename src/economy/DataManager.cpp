@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/FileWriter.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/World.h"
@@ -91,7 +92,10 @@ std::string DataManager::FilePath() { return FilePath(CurrentFiles()); }
 std::string DataManager::FilePath(const platform::Files& files) { return files.PersistentDataPath() + _filename; }
 
 bool DataManager::IsExistsData() { return IsExistsData(CurrentFiles()); }
-bool DataManager::IsExistsData(const platform::Files& files) { return files.Exists(FilePath(files)); }
+bool DataManager::IsExistsData(const platform::Files& files) {
+    const std::string path = FilePath(files);
+    return files.Writer().Pending(path) || files.Exists(path);
+}
 
 void DataManager::Init() { Init(CurrentFiles()); }
 void DataManager::Init(const platform::Files& files) {
@@ -102,20 +106,44 @@ void DataManager::Init(const platform::Files& files) {
     platform::Log::Info(std::to_string(first.Inventory.size()));
 }
 
-bool DataManager::SaveData(const DataObject& data) { return SaveData(CurrentFiles(), data); }
+void DataManager::SaveData(const DataObject& data) { SaveData(CurrentFiles(), data); }
 namespace {
 DataManager::SaveReport& SaveReportHook() {
     static DataManager::SaveReport report;
     return report;
 }
+DataManager::SaveDoneReport& SaveDoneReportHook() {
+    static DataManager::SaveDoneReport report;
+    return report;
+}
 }  // namespace
 
 void DataManager::SetSaveReport(SaveReport report) { SaveReportHook() = std::move(report); }
+void DataManager::SetSaveDoneReport(SaveDoneReport report) { SaveDoneReportHook() = std::move(report); }
 
-bool DataManager::SaveData(const platform::Files& files, const DataObject& data) {
-    const std::string text = ToJson(data);
-    if (SaveReportHook()) SaveReportHook()(text);
-    return files.WriteAllText(FilePath(files), text);
+void DataManager::SaveData(const platform::Files& files, const DataObject& data, SaveDone done) {
+    // The hooks are copied here, on the frame thread, so changing them never races the writer.
+    platform::FileWriter::Starting starting;
+    if (SaveReportHook()) starting = SaveReportHook();
+    platform::FileWriter::Done finished;
+    if (done || SaveDoneReportHook())
+        finished = [done = std::move(done), report = SaveDoneReportHook()](std::string_view text, bool stored,
+                                                                           bool failedBefore) {
+            if (report) report(text, stored);
+            if (done) done(stored, failedBefore);
+        };
+    files.Writer().Write(FilePath(files), ToJson(data), std::move(starting), std::move(finished));
+}
+
+bool DataManager::Flush(const platform::Files& files) { return files.Writer().Flush(); }
+
+bool DataManager::DeleteData(const platform::Files& files, std::string& error) {
+    const std::string path = FilePath(files);
+    files.Writer().Discard(path);
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec) error = ec.message();
+    return !ec;
 }
 
 std::string DataManager::ToJson(const DataObject& data) {
@@ -127,6 +155,12 @@ std::string DataManager::ToJson(const DataObject& data) {
 DataManager::LoadResult DataManager::LoadData() { return LoadData(CurrentFiles()); }
 DataManager::LoadResult DataManager::LoadData(const platform::Files& files) {
     const std::string path = FilePath(files);
+    // A save the writer has not finished is newer than the file.
+    if (std::optional<std::string> pending = files.Writer().Pending(path)) {
+        LoadResult parsed = Parse(*pending, path);
+        parsed.text = std::move(pending);
+        return parsed;
+    }
     LoadResult result;
     if (!files.Exists(path)) {
         std::error_code ec;

@@ -1,6 +1,8 @@
 #pragma once
 // Reads and writes the bag file, "<stored-file path>/JsonData.json": {"Inventory":[{"x":..,"y":..,"z":..}]}.
-// Writes are compact UTF-8 and replace the file atomically. Static operations on the current world's files.
+// Writes are compact UTF-8 and replace the file atomically on the files' writer thread (FileWriter),
+// so a save never makes the frame wait for the disk; reads see a save still waiting. Static
+// operations on the current world's files.
 
 #include <cstdint>
 #include <functional>
@@ -49,13 +51,28 @@ public:
     // Logs "Init", writes the first bag and logs the number of its triples.
     static void Init();
     static void Init(const platform::Files& files);
-    // Replaces the bag file; false (error logged) when the write failed and the old file stands.
-    static bool SaveData(const DataObject& data);
-    static bool SaveData(const platform::Files& files, const DataObject& data);
-    // Crash-test hook (the app's --commit-trace): told each bag text just before it is written.
+    // Told on the writer thread once a save is over: whether it reached the disk, and whether the
+    // save before it had failed. A failed save leaves the old file (Files logs the file and the
+    // reason); the bag is written whole, so the next save stores what this one missed.
+    using SaveDone = std::function<void(bool stored, bool failedBefore)>;
+    // Hands the bag's text to the writer thread, which replaces the file; a text still waiting
+    // for the writer is dropped for this newer one.
+    static void SaveData(const DataObject& data);
+    static void SaveData(const platform::Files& files, const DataObject& data, SaveDone done = {});
+    // Waits until every save handed over has been tried; true when the last one reached the disk.
+    // Quit, every scene unload and going to the background wait for the files' writer the same way.
+    static bool Flush(const platform::Files& files);
+    // Removes the bag file; a save still waiting is dropped first and one under way waited for, so
+    // nothing brings the file back. False (reason in `error`) when the file could not be removed.
+    static bool DeleteData(const platform::Files& files, std::string& error);
+    // Crash-test hooks (the app's --commit-trace), on the writer thread: told each bag text just
+    // before it is written, and once its write is over (`stored`: it reached the disk). A text
+    // dropped for a newer one is never told. The hooks in place when a save is handed over are used.
     using SaveReport = std::function<void(std::string_view text)>;
+    using SaveDoneReport = std::function<void(std::string_view text, bool stored)>;
     static void SetSaveReport(SaveReport report);
-    // Reads and parses the whole bag file.
+    static void SetSaveDoneReport(SaveDoneReport report);
+    // Reads and parses the bag: the newest save not yet on disk when there is one, else the file.
     static LoadResult LoadData();
     static LoadResult LoadData(const platform::Files& files);
 

@@ -69,7 +69,12 @@ void Inventory::Load() {
     const platform::Files& files = GetWorld().GetFiles();
     const bool exists = DataManager::IsExistsData(files);
     platform::Log::Info(exists ? "True" : "False");
-    if (!exists) DataManager::Init(files);
+    if (!exists) {
+        DataManager::Init(files);
+        // Only on a first start (or after starting over): read back what the disk took, so a bag
+        // file that cannot be written shows as missing, as it will at the next start.
+        DataManager::Flush(files);
+    }
     LoadInventory();
 }
 
@@ -212,14 +217,16 @@ void Inventory::SaveInventory() {
     DataObject data;
     data.Inventory.reserve(_items.size());
     for (const Entry& e : _items) data.Inventory.push_back(Vector3Int{e->origId, 0, e->isEquipped ? 1 : 0});
-    // The whole bag is written each time, so the next change (or leaving the scene) retries a failed save.
-    const bool saved = DataManager::SaveData(GetWorld().GetFiles(), data);
-    if (!saved && !_saveFailing)
-        platform::Log::Error("Inventory: the bag could not be saved; the last saved bag stays and this one is "
-                             "saved again with the next change");
-    else if (saved && _saveFailing)
-        platform::Log::Info("Inventory: the bag is saved again");
-    _saveFailing = !saved;
+    // The whole bag is written each time, so the next change (or leaving the scene) retries a failed
+    // save. The writer thread reports the outcome; it keeps whether the last save failed, since this
+    // bag may be gone by then.
+    DataManager::SaveData(GetWorld().GetFiles(), data, [](bool stored, bool failedBefore) {
+        if (!stored && !failedBefore)
+            platform::Log::Error("Inventory: the bag could not be saved; the last saved bag stays and this one is "
+                                 "saved again with the next change");
+        else if (stored && failedBefore)
+            platform::Log::Info("Inventory: the bag is saved again");
+    });
 }
 
 }  // namespace lootvale::core::player

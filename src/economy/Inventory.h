@@ -1,8 +1,9 @@
 #pragma once
 // The bag: the items the player carries, on the player's object. Entries are run-time copies of
 // the item assets under "Items/Base/"; at most one is the equipped weapon. The slot count lives in
-// stored settings ("InventoryCapacity"), the entries in the bag file (DataManager): the bag writes
-// the file after every addition and at destruction, and reads it half a second after creation.
+// stored settings ("InventoryCapacity"), the entries in the bag file (DataManager): the bag saves
+// the file after every addition and at destruction (the files' writer thread does the writing),
+// and reads it half a second after creation.
 //
 // Until that read has happened nothing may write the file, or the bag carried over from the last
 // scene would be lost: additions made earlier are held back and applied right after the file's own
@@ -94,8 +95,6 @@ private:
     std::vector<std::pair<int, bool>> _heldBack;
     // A damaged bag file could not be kept aside: leave it alone for the rest of this bag's life.
     bool _saveBlocked = false;
-    // The last save failed (said once in the log until a save works again).
-    bool _saveFailing = false;
 };
 
 }  // namespace lootvale::core::player

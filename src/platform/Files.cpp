@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/FileWriter.h"
+
 namespace lootvale::platform {
 
 namespace fs = std::filesystem;
@@ -29,7 +31,7 @@ fs::path WithoutTrailingSeparator(fs::path p) {
 
 }  // namespace
 
-Files::Files(fs::path dataDir) {
+Files::Files(fs::path dataDir) : _writer(std::make_unique<FileWriter>(*this)) {
     if (dataDir.empty()) dataDir = ".";
     std::error_code ec;
     fs::path absolute = fs::absolute(dataDir, ec);
@@ -44,6 +46,8 @@ Files::Files(fs::path dataDir) {
     }
     RemoveLeftoverTemporaries(_dataDir);
 }
+
+Files::~Files() { _writer.reset(); }
 
 namespace {
 

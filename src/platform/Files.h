@@ -8,12 +8,15 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace lootvale::platform {
+
+class FileWriter;
 
 // Test hook: makes one step of later writes fail as the OS would, so a test can check what a
 // failed write leaves behind.
@@ -30,6 +33,9 @@ public:
     // Creates the data directory (and its parents) when missing; logs an error when it cannot.
     // Removes the temporary files that writes of an earlier run left behind when it died mid-write.
     explicit Files(std::filesystem::path dataDir);
+    ~Files();  // waits for the writer thread's pending writes
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
 
     // The per-user data directory: SDL's preference path for the game, else $XDG_DATA_HOME/lootvale,
     // else ~/.local/share/lootvale. Has no trailing separator.
@@ -53,6 +59,10 @@ public:
     // removed, an error naming the file and the OS error is logged, and false is returned.
     bool WriteAllText(const std::filesystem::path& file, std::string_view text) const;
     bool WriteAllBytes(const std::filesystem::path& file, std::span<const uint8_t> bytes) const;
+
+    // Replaces files atomically on a writer thread of its own (see FileWriter.h), for files
+    // written often during play, so the frame thread never waits for the disk.
+    FileWriter& Writer() const { return *_writer; }
 
     // Test hook: the next `times` writes (every later one when negative) fail at `fault` with
     // `osError` (0: the step's usual error, see FileFault). FileFault::None ends it.
@@ -85,6 +95,7 @@ private:
     std::atomic<FileFault> _fault{FileFault::None};
     std::atomic<int> _faultError{0};
     mutable std::atomic<int> _faultsLeft{0};  // negative: every write
+    std::unique_ptr<FileWriter> _writer;      // last: its thread uses the members above
 };
 
 }  // namespace lootvale::platform

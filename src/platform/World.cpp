@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/Content.h"
+#include "platform/FileWriter.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
@@ -88,6 +89,7 @@ World::~World() {
     _routines.clear();
     _settings.reset();
     _preferences.reset();
+    _files->Writer().Flush();
     if (_scratchDir) {
         std::error_code ec;
         std::filesystem::remove_all(_options.dataDir, ec);
@@ -530,6 +532,8 @@ bool World::LoadScene(int buildIndex) {
 
 void World::UnloadScene(Scene& scene) {
     while (!scene._roots.empty()) DestroyNow(*scene._roots.back());
+    // What the objects saved on the way out is on disk before the next scene reads it.
+    if (_files) _files->Writer().Flush();
 }
 
 void World::SwitchScene() {
@@ -612,6 +616,7 @@ void World::Quit() {
         if (Component* p = c.Get()) p->OnQuit();
     _settings->Flush();
     if (_preferences) _preferences->Flush();
+    _files->Writer().Flush();
 }
 
 // ---------------------------------------------------------------- routines

@@ -57,12 +57,11 @@ bool ProgressReset::ClearProgress() {
         ok = false;
     }
 
-    const std::filesystem::path bag = player::DataManager::FilePath(_world.GetFiles());
-    std::error_code ec;
-    std::filesystem::remove(bag, ec);
-    if (ec) {
-        platform::Log::Error("Progress reset: could not remove the bag file " + bag.string() + ": " +
-                             ec.message());
+    // Through DataManager: a bag save still waiting for the writer must not bring the file back.
+    std::string error;
+    if (!player::DataManager::DeleteData(_world.GetFiles(), error)) {
+        platform::Log::Error("Progress reset: could not remove the bag file " +
+                             player::DataManager::FilePath(_world.GetFiles()) + ": " + error);
         ok = false;
     }
 

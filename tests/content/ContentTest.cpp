@@ -17,6 +17,7 @@
 #include "equipment/PlayersWeaponManager.h"
 #include "items/BaseItemData.h"
 #include "platform/Content.h"
+#include "platform/FileWriter.h"
 #include "platform/Files.h"
 #include "platform/Log.h"
 #include "platform/SceneObject.h"
@@ -171,6 +172,7 @@ TEST(ShippedContentTest, FirstBagRestoresAsItselfAfterASave) {
         w->LoadSceneNow("Village");
         w.StepSeconds(1);
         EXPECT_EQ(bagOf(w), first);
+        w->GetFiles().Writer().Flush();
         auto text = w->GetFiles().ReadAllText(w->GetFiles().PersistentDataPath() + "/JsonData.json");
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(platform::Json::parse(*text), platform::Json::parse(R"({"Inventory":[{"x":501,"y":0,"z":1}]})"));

@@ -109,7 +109,8 @@ TEST_F(InventoryTest, RefusedAdditionsChangeAndWriteNothing) {
     WaitForBag();
     ASSERT_EQ(Kinds(), (std::vector<int>{501, 502}));
 
-    std::filesystem::remove(BagFile(w.World()));
+    std::string error;
+    ASSERT_TRUE(DataManager::DeleteData(w->GetFiles(), error)) << error;  // also drops the load's save
     Inv().AddItem(503, false);  // full: 2 slots of 2
     EXPECT_EQ(Kinds(), (std::vector<int>{501, 502}));
     EXPECT_FALSE(BagText(w.World()));
@@ -291,6 +292,7 @@ TEST_F(InventoryTest, LoadingWritesTheBagOnceWithEveryEntry) {
         Load();
         for (int kind : c.earlyAdditions) Inv().AddItem(kind, false);
         WaitForBag();
+        DataManager::Flush(w->GetFiles());  // the writer reports each text as it writes it
         DataManager::SetSaveReport(nullptr);
         EXPECT_EQ(saves, std::vector<std::string>{Bag(c.saved)});
         EXPECT_EQ(BagTriples(w.World()), c.saved);

@@ -13,6 +13,7 @@
 
 #include "characters/HeroScene.h"
 #include "economy/DataManager.h"
+#include "platform/FileWriter.h"
 #include "platform/Files.h"
 #include "platform/World.h"
 #include "support/TestWorld.h"
@@ -129,7 +130,9 @@ inline std::filesystem::path BagFile(platform::World& w) {
     return w.GetFiles().PersistentDataPath() + core::player::DataManager::_filename;
 }
 
+// The bag file on disk, once the files' writer has written every save handed to it.
 inline std::optional<std::string> BagText(platform::World& w) {
+    w.GetFiles().Writer().Flush();
     std::string error;
     if (!w.GetFiles().Exists(BagFile(w))) return std::nullopt;
     return w.GetFiles().ReadAllText(BagFile(w), error);

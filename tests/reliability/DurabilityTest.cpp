@@ -123,8 +123,11 @@ TEST_F(BagDurability, ASaveThatFailsUntilTheSceneEndsIsStoredByTheSaveAtDestruct
     Start();
     const std::string before = *BagText(w.World());
     w->GetFiles().SetFaultInjection(FileFault::FailWrite, ENOSPC, 2);
+    // Each save waits for the writer, or the second would overtake the first and one write be made.
     Bag().AddItem(502, false);
+    EXPECT_FALSE(DataManager::Flush(w->GetFiles()));
     Bag().AddItem(503, false);
+    EXPECT_FALSE(DataManager::Flush(w->GetFiles()));
     EXPECT_EQ(*BagText(w.World()), before);
     w.LoadJson(R"({"objects": []})");  // the bag's destruction saves once more, and the disk has room again
     EXPECT_EQ(BagTriples(w.World()), (Triples{{501, 0, 1}, {502, 0, 0}, {503, 0, 0}}));
@@ -139,6 +142,7 @@ TEST_F(BagDurability, AReadOnlyDataDirectoryKeepsTheOldFileUntilItIsWritableAgai
     ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
     LogCapture log;
     Bag().AddItem(502, false);
+    DataManager::Flush(w->GetFiles());  // the writer thread tries it while the folder is read-only
     ::chmod(dir.c_str(), 0755);
     EXPECT_EQ(*BagText(w.World()), before);
     EXPECT_TRUE(log.ContainsSubstring(BagFile(w.World()).string()));

@@ -14,6 +14,8 @@
 #include "economy/Inventory.h"
 #include "platform/Analytics.h"
 #include "platform/Button.h"
+#include "platform/FileWriter.h"
+#include "platform/Files.h"
 #include "platform/Haptics.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
@@ -46,6 +48,7 @@ protected:
         w->LoadSceneNow("Village");
         // Past the bag's delayed read, so the bag file is there.
         w.StepSeconds(0.6f);
+        w->GetFiles().Writer().Flush();
         ui = UiManager::Instance;
         ASSERT_TRUE(ui);
         // The tutorial screen of a first start is in the way of the HUD.
@@ -124,6 +127,7 @@ TEST_F(SettingsPopupTest, VibrationIsAPreferenceTheHapticTapFollows) {
 
 TEST_F(SettingsPopupTest, CancellingTheConfirmationChangesNothing) {
     MakeProgress();
+    ASSERT_TRUE(w->GetFiles().Writer().Flush());  // the bag on disk is the one the progress saved
     const auto settingsBefore = w->GetSettings().All();
     const std::string bagBefore = ReadFile(data.Path() / "JsonData.json");
     auto heroBefore = player::Player::Instance;
@@ -144,6 +148,7 @@ TEST_F(SettingsPopupTest, CancellingTheConfirmationChangesNothing) {
     EXPECT_TRUE(heroBefore) << "the scene was not reloaded";
     EXPECT_FALSE(w->Service<ProgressReset>().Pending());
     EXPECT_EQ(w->GetSettings().All(), settingsBefore);
+    ASSERT_TRUE(w->GetFiles().Writer().Flush());
     EXPECT_EQ(ReadFile(data.Path() / "JsonData.json"), bagBefore);
     EXPECT_EQ(platform::Analytics::ReadQueue(data.Path() / platform::Analytics::kFileName).events.size(), 1u);
 }
@@ -168,6 +173,7 @@ TEST_F(SettingsPopupTest, ConfirmedResetStartsOverAndKeepsThePreferences) {
     EXPECT_EQ(platform::Analytics::ReadQueue(data.Path() / platform::Analytics::kFileName).events.size(), 0u);
     w.StepSeconds(0.6f);
     ASSERT_TRUE(w->GetSettings().Flush());
+    ASSERT_TRUE(w->GetFiles().Writer().Flush());
     // The bag file holds a first bag again: the wooden sword, equipped.
     auto bag = nlohmann::json::parse(ReadFile(data.Path() / "JsonData.json"), nullptr, false);
     ASSERT_TRUE(bag.is_object());

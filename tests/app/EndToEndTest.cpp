@@ -33,13 +33,6 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct GameRun {
     int status = -1;
     std::vector<std::string> lines;  // standard output, line by line
@@ -65,9 +58,9 @@ GameRun RunGame(const fs::path& scratch, const std::vector<std::string>& args) {
     GameRun run;
     int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    std::istringstream text(ReadFile(out));
+    std::istringstream text(lootvale::testing::ReadFileBytes(out));
     for (std::string line; std::getline(text, line);) run.lines.push_back(line);
-    run.errors = ReadFile(err);
+    run.errors = lootvale::testing::ReadFileBytes(err);
     return run;
 }
 
@@ -146,8 +139,8 @@ TEST_F(EndToEnd, FirstSessionStoresProgressBagAndLevelReports) {
     EXPECT_EQ(stored.count("CurrentDungeon") ? stored["CurrentDungeon"] : 0, 0);
 
     // The bag file: one triple per bag entry, in bag order (origId, 0, equipped).
-    Json bag = Json::parse(ReadFile(data / "JsonData.json"), nullptr, false);
-    ASSERT_TRUE(bag.is_object()) << ReadFile(data / "JsonData.json");
+    Json bag = Json::parse(lootvale::testing::ReadFileBytes(data / "JsonData.json"), nullptr, false);
+    ASSERT_TRUE(bag.is_object()) << lootvale::testing::ReadFileBytes(data / "JsonData.json");
     const Json& triples = bag["Inventory"];
     const Json& items = state["bag"]["items"];
     ASSERT_EQ(triples.size(), items.size());
@@ -225,7 +218,7 @@ TEST_F(EndToEnd, StartingOverFromTheSettingsKeepsOnlyThePreferences) {
 
     // The level report made before the reset is gone, the bag is a first bag, the choice stays.
     EXPECT_TRUE(AnalyticsEvents(scratch.Path(), data).empty());
-    Json bag = Json::parse(ReadFile(data / "JsonData.json"), nullptr, false);
+    Json bag = Json::parse(lootvale::testing::ReadFileBytes(data / "JsonData.json"), nullptr, false);
     ASSERT_TRUE(bag.is_object());
     ASSERT_EQ(bag["Inventory"].size(), 1u);
     EXPECT_EQ(bag["Inventory"][0]["x"], 501);

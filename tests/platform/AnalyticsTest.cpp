@@ -15,12 +15,8 @@ namespace lootvale::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using lootvale::testing::ReadFileBytes;
 using lootvale::testing::TempDir;
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Another connection, as another process would see the file.
 class RawDb {
@@ -221,7 +217,7 @@ TEST_F(AnalyticsTest, BadFileIsMovedAsideUntouchedAndAFreshQueueStarted) {
         SCOPED_TRACE(c.name);
         for (const auto& entry : fs::directory_iterator(_dir.Path())) fs::remove_all(entry.path());
         c.make(DbFile());
-        const std::string before = ReadBytes(DbFile());
+        const std::string before = ReadFileBytes(DbFile());
 
         LogCapture log;
         {
@@ -232,7 +228,7 @@ TEST_F(AnalyticsTest, BadFileIsMovedAsideUntouchedAndAFreshQueueStarted) {
         }
         auto moved = MovedAside();
         ASSERT_EQ(moved.size(), 1u);
-        EXPECT_EQ(ReadBytes(moved[0]), before) << "what was there is kept as it was";
+        EXPECT_EQ(ReadFileBytes(moved[0]), before) << "what was there is kept as it was";
         EXPECT_TRUE(log.ContainsSubstring("analytics: " + DbFile().string()));
         EXPECT_TRUE(
             log.ContainsSubstring("moved it aside to " + moved[0].string() + " and started a fresh one"));
@@ -316,11 +312,11 @@ TEST_F(AnalyticsTest, CommandPrintsQueueAsJsonLinesThenFunnelAndChangesNothing) 
         "INSERT INTO events(session, seq, time_ms, kind, status, progression01) VALUES('x', 1, 0, "
         "'progression', "
         "'paused', 'Level_9')");
-    const std::string before = ReadBytes(DbFile());
+    const std::string before = ReadFileBytes(DbFile());
 
     std::ostringstream out, err;
     EXPECT_EQ(app::RunAnalyticsCommand(_dir.Path(), out, err), 0);
-    EXPECT_EQ(ReadBytes(DbFile()), before);
+    EXPECT_EQ(ReadFileBytes(DbFile()), before);
     EXPECT_NE(err.str().find("skipped row 5: unknown status \"paused\""), std::string::npos) << err.str();
 
     std::istringstream lines(out.str());
@@ -355,7 +351,7 @@ TEST_F(AnalyticsTest, CommandNamesAnUnreadableQueue) {
     EXPECT_NE(err.str().find(DbFile().string() + ": is not an analytics queue"), std::string::npos)
         << err.str();
     EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(ReadBytes(DbFile()), "garbage, not a database");
+    EXPECT_EQ(ReadFileBytes(DbFile()), "garbage, not a database");
 }
 
 }  // namespace

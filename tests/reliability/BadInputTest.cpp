@@ -29,13 +29,9 @@ namespace fs = std::filesystem;
 using platform::ContentError;
 using platform::LogCapture;
 using platform::LogLevel;
+using testing::ReadFileBytes;
 using testing::TempDir;
 using testing::TestWorld;
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<fs::path> MovedAside(const fs::path& db) {
     std::vector<fs::path> out;
@@ -100,7 +96,7 @@ TEST(SettingsInput, ADatabaseLockedAtStartIsLeftAloneAndTheRunKeepsSettingsInMem
         make.Exec("PRAGMA journal_mode=DELETE; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT "
                   "NULL) WITHOUT ROWID; INSERT INTO settings VALUES('_coins', 7)");
     }
-    const std::string original = ReadBytes(db);
+    const std::string original = ReadFileBytes(db);
     OtherConnection other(db);
     other.Exec("BEGIN EXCLUSIVE; INSERT INTO settings VALUES('_x', 1)");
     {
@@ -113,7 +109,7 @@ TEST(SettingsInput, ADatabaseLockedAtStartIsLeftAloneAndTheRunKeepsSettingsInMem
         EXPECT_EQ(settings.GetInt("_coins"), 9);
     }
     other.Exec("ROLLBACK");
-    EXPECT_EQ(ReadBytes(db), original) << "the file is left as it was";
+    EXPECT_EQ(ReadFileBytes(db), original) << "the file is left as it was";
     EXPECT_TRUE(MovedAside(db).empty());
     platform::Settings reopened(db);
     EXPECT_EQ(reopened.GetInt("_coins"), 7);
@@ -154,13 +150,13 @@ TEST(SettingsInput, ADatabaseOfAnotherSchemaIsMovedAsideWhole) {
         TempDir dir;
         const fs::path db = dir.Path() / "settings.db";
         c.make(db);
-        const std::string original = ReadBytes(db);
+        const std::string original = ReadFileBytes(db);
         LogCapture log;
         {
             platform::Settings settings(db);
             EXPECT_TRUE(settings.All().empty());
             ASSERT_EQ(MovedAside(db).size(), 1u);
-            EXPECT_EQ(ReadBytes(MovedAside(db)[0]), original) << "kept byte for byte";
+            EXPECT_EQ(ReadFileBytes(MovedAside(db)[0]), original) << "kept byte for byte";
             EXPECT_TRUE(log.ContainsSubstring(c.problem));
             EXPECT_TRUE(log.ContainsSubstring(db.string()));
             settings.SetInt("_coins", 3);
@@ -371,7 +367,7 @@ TEST(CommandLineInput, BadOptionsAndValuesExitWithStatus2AndSayWhatIsWrong) {
         EXPECT_EQ(r.status, c.status) << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     }
-    EXPECT_EQ(ReadBytes(blocker), "a file where a folder is expected");
+    EXPECT_EQ(ReadFileBytes(blocker), "a file where a folder is expected");
 }
 
 // ---- Automation commands -----------------------------------------------------------------------

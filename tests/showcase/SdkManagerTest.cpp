@@ -46,11 +46,6 @@ lootvale::testing::TestWorldOptions WithContent() {
     return options;
 }
 
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Runs `action` inside the next frame (before its per-frame steps), as the game's own calls run.
 void InNextFrame(lootvale::testing::TestWorld& w, float step, std::function<void()> action) {
     auto pending = std::make_shared<std::function<void()>>(std::move(action));
@@ -82,7 +77,7 @@ protected:
     }
     std::vector<json> Publisher() {
         std::vector<json> lines;
-        std::istringstream in(ReadBytes(DataDir() / VelmoraIntegration::kFileName));
+        std::istringstream in(lootvale::testing::ReadFileBytes(DataDir() / VelmoraIntegration::kFileName));
         for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
         return lines;
     }
@@ -202,7 +197,7 @@ TEST_F(SdkManagerTest, EveryWayOutOfADungeonReportsExactlyOneEnd) {
         EXPECT_EQ(queue[1].progression01, "Level_3");
         EXPECT_EQ(queue[1].progression02, "PlayTime_10");
 
-        std::istringstream in(ReadBytes(world->GetFiles().DataDir() / VelmoraIntegration::kFileName));
+        std::istringstream in(lootvale::testing::ReadFileBytes(world->GetFiles().DataDir() / VelmoraIntegration::kFileName));
         std::vector<json> finished;
         for (std::string line; std::getline(in, line);)
             if (auto j = json::parse(line); j["event"] == "level_finished") finished.push_back(j);
@@ -321,7 +316,7 @@ TEST(PublisherFileTest, AppendsOneLinePerEventAfterWhatWasThere) {
     SdkManager::Instance->LevelStart(1);
     SdkManager::Instance->LevelEnd(1, false);
 
-    const std::string text = ReadBytes(dir.Path() / VelmoraIntegration::kFileName);
+    const std::string text = lootvale::testing::ReadFileBytes(dir.Path() / VelmoraIntegration::kFileName);
     ASSERT_EQ(text.rfind(old + "\n", 0), 0u) << "the old lines are kept, the cut one closed off";
     std::istringstream in(text.substr(old.size() + 1));
     std::vector<json> lines;

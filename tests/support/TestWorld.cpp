@@ -1,6 +1,7 @@
 #include "support/TestWorld.h"
 
 #include <atomic>
+#include <iterator>
 #include <cmath>
 #include <unistd.h>
 
@@ -14,6 +15,11 @@ TempDir::TempDir() {
             ("lootvale-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::remove_all(_path);
     std::filesystem::create_directories(_path);
+}
+
+std::string ReadFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 TempDir::~TempDir() {

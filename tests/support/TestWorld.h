@@ -15,6 +15,9 @@ namespace lootvale::testing {
 
 constexpr float kStep = 1.0f / 60.0f;
 
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& file);
+
 // A temporary folder removed at the end of the test.
 class TempDir {
 public:

@@ -31,16 +31,10 @@ namespace lootvale::core::ui {
 namespace {
 
 namespace fs = std::filesystem;
+using lootvale::testing::ReadFileBytes;
 using lootvale::testing::TempDir;
 using lootvale::testing::TestWorld;
 using platform::Haptics;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class SettingsPopupTest : public ::testing::Test {
 protected:
@@ -129,7 +123,7 @@ TEST_F(SettingsPopupTest, CancellingTheConfirmationChangesNothing) {
     MakeProgress();
     ASSERT_TRUE(w->GetFiles().Writer().Flush());  // the bag on disk is the one the progress saved
     const auto settingsBefore = w->GetSettings().All();
-    const std::string bagBefore = ReadFile(data.Path() / "JsonData.json");
+    const std::string bagBefore = ReadFileBytes(data.Path() / "JsonData.json");
     auto heroBefore = player::Player::Instance;
 
     OpenSettings();
@@ -149,7 +143,7 @@ TEST_F(SettingsPopupTest, CancellingTheConfirmationChangesNothing) {
     EXPECT_FALSE(w->Service<ProgressReset>().Pending());
     EXPECT_EQ(w->GetSettings().All(), settingsBefore);
     ASSERT_TRUE(w->GetFiles().Writer().Flush());
-    EXPECT_EQ(ReadFile(data.Path() / "JsonData.json"), bagBefore);
+    EXPECT_EQ(ReadFileBytes(data.Path() / "JsonData.json"), bagBefore);
     EXPECT_EQ(platform::Analytics::ReadQueue(data.Path() / platform::Analytics::kFileName).events.size(), 1u);
 }
 
@@ -175,7 +169,7 @@ TEST_F(SettingsPopupTest, ConfirmedResetStartsOverAndKeepsThePreferences) {
     ASSERT_TRUE(w->GetSettings().Flush());
     ASSERT_TRUE(w->GetFiles().Writer().Flush());
     // The bag file holds a first bag again: the wooden sword, equipped.
-    auto bag = nlohmann::json::parse(ReadFile(data.Path() / "JsonData.json"), nullptr, false);
+    auto bag = nlohmann::json::parse(ReadFileBytes(data.Path() / "JsonData.json"), nullptr, false);
     ASSERT_TRUE(bag.is_object());
     ASSERT_EQ(bag["Inventory"].size(), 1u);
     EXPECT_EQ(bag["Inventory"][0]["x"], 501);

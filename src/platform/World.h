@@ -88,8 +88,7 @@ public:
     // A per-world engine service (physics, UI events, cameras...), made on first use as T(World&).
     template <class T>
     T& Service() {
-        for (auto& s : _services)
-            if (s.type == typeid(T)) return *static_cast<T*>(s.ptr.get());
+        if (T* found = FindService<T>()) return *found;
         auto owned = std::shared_ptr<void>(new T(*this), [](void* p) { delete static_cast<T*>(p); });
         T* raw = static_cast<T*>(owned.get());
         _services.push_back({typeid(T), std::move(owned)});
@@ -97,6 +96,11 @@ public:
     }
     template <class T>
     T* FindService() {
+        // Asked for every body move and every scan: match the type's name by address first (one
+        // binary has one copy of it), so a miss costs no string comparison; then the full test.
+        const char* name = typeid(T).name();
+        for (auto& s : _services)
+            if (s.type.name() == name) return static_cast<T*>(s.ptr.get());
         for (auto& s : _services)
             if (s.type == typeid(T)) return static_cast<T*>(s.ptr.get());
         return nullptr;

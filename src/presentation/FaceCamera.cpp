@@ -11,7 +11,7 @@
 namespace lootvale::presentation {
 
 void FaceCameraForward(platform::World& world, platform::Ref<platform::Camera>& camera,
-                       const platform::Ref<platform::Transform>& transform) {
+                       const platform::Ref<platform::Transform>& transform, FacingMemo* memo) {
     // The camera of a scene can be replaced (a new scene's camera, a camera switched off); a
     // label should keep facing whichever camera now draws.
     if (!camera || !camera->IsActiveAndEnabled()) {
@@ -24,10 +24,19 @@ void FaceCameraForward(platform::World& world, platform::Ref<platform::Camera>& 
     // The camera's viewing direction, not the direction toward it: every label stays parallel
     // to the screen wherever it stands. The rotation is set straight from the direction (what
     // SetForward does), without working out where the label stands first: every enemy's bar
-    // turns every frame, and its place costs two walks up the hierarchy.
-    glm::vec3 forward = cam->Forward();
+    // turns every frame, and its place costs two walks up the hierarchy. The camera is placed
+    // again every frame as it follows the hero, so its forward is read every time.
+    const glm::vec3 forward = cam->Forward();
     if (glm::dot(forward, forward) < 1e-12f) return;
-    t->SetRotation(LookAlong(forward));
+    const glm::quat look = LookAlong(forward);
+    // Neither the label nor a parent changed since its last turn to this same rotation: setting it
+    // again would compute the same local rotation.
+    if (memo && memo->turnStamp != 0 && memo->look == look && !t->ChangedSince(memo->turnStamp)) return;
+    t->SetRotation(look);
+    if (memo) {
+        memo->look = look;
+        memo->turnStamp = platform::Transform::TakeChangeStamp();
+    }
 }
 
 glm::quat LookAlong(glm::vec3 forward) {

@@ -4,6 +4,7 @@
 
 #include "platform/Component.h"
 #include "platform/Handle.h"
+#include "presentation/FaceCamera.h"
 
 namespace lootvale::game {
 void RegisterPresentationTypes();
@@ -32,6 +33,7 @@ private:
     bool _updateRotation = false;  // turn once only unless content asks
     platform::Ref<platform::Camera> _camera;
     platform::Ref<platform::Transform> _transform;
+    presentation::FacingMemo _facing;
 };
 
 }  // namespace lootvale

@@ -22,6 +22,9 @@ void ProgressBar::SetPercent(float percent) {
     // A NaN (0 / 0) shows as empty rather than poisoning the scale.
     const float x = std::isnan(percent) ? 0.0f : std::clamp(percent, 0.0f, 1.0f);
     glm::vec3 scale = fill->LocalScale();
+    // Every health bar is set every frame: leave an unchanged fill untouched, so it does not read
+    // as moved to what follows placements.
+    if (scale.x == x) return;
     scale.x = x;
     fill->SetLocalScale(scale);
 }

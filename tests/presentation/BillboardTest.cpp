@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -79,6 +82,37 @@ TYPED_TEST(Facing, RefreshTurnsAtOnce) {
     this->Aim({-8, 2, 5}, {0, 0, 0});
     once.RefreshRotation();
     ExpectNear(once.GetTransform().Forward(), this->camera->Forward(), "refreshed");
+}
+
+// A label that turns every frame skips the turn while nothing it depends on changed; each of
+// these changes must bring it back to the camera's forward on the next frame.
+TYPED_TEST(Facing, TurnsAgainAfterAnythingItDependsOnChanged) {
+    platform::SceneObject& holder = this->w->CreateObject("Holder");
+    platform::SceneObject& rig = this->w->CreateObject("Rig");
+    this->camera->GetTransform().SetParent(&rig.GetTransform(), true);
+    auto& label = this->Label({1, 0, 0}, true);
+    label.GetTransform().SetParent(&holder.GetTransform(), true);
+    this->w.Step();
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"the label's parent turns", [&] { holder.GetTransform().SetEulerAngles({0, 70, 0}); }},
+        {"the label is turned by hand", [&] { label.GetTransform().SetEulerAngles({30, 0, 10}); }},
+        {"the camera turns", [&] { this->Aim({-6, 4, 2}, {0, 0, 0}); }},
+        {"the camera's parent turns", [&] { rig.GetTransform().SetEulerAngles({0, -50, 0}); }},
+        {"the label's parent turns back", [&] { holder.GetTransform().SetEulerAngles({0, 0, 0}); }},
+        {"another camera takes over",
+         [&] {
+             this->w->Destroy(this->camera->Object());
+             this->camera = &this->w->CreateObject("Second Camera").template AddComponent<platform::Camera>();
+             this->Aim({7, 1, -3}, {0, 0, 0});
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        this->w.Step();
+        ExpectNear(label.GetTransform().Forward(), this->camera->Forward(), what);
+    }
 }
 
 TYPED_TEST(Facing, NoCameraLeavesTheObjectAsItIs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "platform/Files.h"
@@ -175,8 +176,9 @@ std::vector<std::shared_ptr<DataAsset>> Content::LoadAllAssets(std::string_view 
     return out;
 }
 
-std::vector<SceneObject*> Content::BuildObjects(World& world, const Json& objects, const std::string& file,
-                                                SceneObject* parent, Scene* scene, bool asTemplateCopy) {
+template <class Specs>
+std::vector<SceneObject*> Content::BuildEach(World& world, const Specs& objects, const std::string& file,
+                                             SceneObject* parent, Scene* scene, bool asTemplateCopy) {
     std::vector<std::function<void()>> deferred;
     LoadContext ctx;
     ctx.file = file;
@@ -201,6 +203,17 @@ std::vector<SceneObject*> Content::BuildObjects(World& world, const Json& object
         throw;
     }
     return built;
+}
+
+std::vector<SceneObject*> Content::BuildObjects(World& world, const Json& objects, const std::string& file,
+                                                SceneObject* parent, Scene* scene, bool asTemplateCopy) {
+    return BuildEach(world, objects, file, parent, scene, asTemplateCopy);
+}
+
+SceneObject* Content::BuildCopy(World& world, const Json& spec, const std::string& file, SceneObject* parent,
+                                Scene* scene) {
+    auto built = BuildEach(world, std::span<const Json>(&spec, 1), file, parent, scene, true);
+    return built.empty() ? nullptr : built.front();
 }
 
 namespace {
@@ -231,9 +244,11 @@ SceneObject* Content::BuildObject(World& world, const Json& spec, LoadContext& c
 
     SceneObject* obj = nullptr;
     std::string name;
-    if (spec.contains("template")) {
-        if (!spec["template"].is_string()) ctx.Fail("\"template\" is a resource path");
-        TemplateRef tmpl = LoadTemplate(spec["template"].get<std::string>());
+    const auto templateKey = spec.find("template");
+    const bool fromTemplate = templateKey != spec.end();
+    if (fromTemplate) {
+        if (!templateKey->is_string()) ctx.Fail("\"template\" is a resource path");
+        TemplateRef tmpl = LoadTemplate(templateKey->get_ref<const std::string&>());
         LoadContext inner = ctx;
         inner.file = tmpl->File();
         inner.treeRoot = nullptr;
@@ -241,45 +256,46 @@ SceneObject* Content::BuildObject(World& world, const Json& spec, LoadContext& c
         name = spec.value("name", obj->Name());
         obj->SetName(name);
     } else {
-        name = spec.contains("name") && spec["name"].is_string() ? spec["name"].get<std::string>() : "Object";
+        const auto nameKey = spec.find("name");
+        name = nameKey != spec.end() && nameKey->is_string() ? nameKey->get<std::string>() : "Object";
         auto owned = std::make_unique<SceneObject>(world, name);
         obj = owned.get();
         world.Attach(std::move(owned), parent, parent ? nullptr : scene);
     }
     // The first object of a template copy is the root its "/" paths start from.
-    if (isTemplateRoot && !spec.contains("template")) ctx.treeRoot = obj;
+    if (isTemplateRoot && !fromTemplate) ctx.treeRoot = obj;
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     ctx.objectPath = path;
     ctx.field.clear();
     ctx.owner = obj;
 
     Transform& t = obj->GetTransform();
-    if (spec.contains("position")) {
+    if (auto it = spec.find("position"); it != spec.end()) {
         glm::vec3 p;
         ctx.field = "position";
-        FieldCodec<glm::vec3>::Read(spec["position"], p, ctx);
+        FieldCodec<glm::vec3>::Read(*it, p, ctx);
         t.SetLocalPosition(p);
     }
-    if (spec.contains("rotation")) {
+    if (auto it = spec.find("rotation"); it != spec.end()) {
         glm::quat q;
         ctx.field = "rotation";
-        FieldCodec<glm::quat>::Read(spec["rotation"], q, ctx);
+        FieldCodec<glm::quat>::Read(*it, q, ctx);
         t.SetLocalRotation(q);
     }
-    if (spec.contains("scale")) {
+    if (auto it = spec.find("scale"); it != spec.end()) {
         glm::vec3 s;
         ctx.field = "scale";
-        if (spec["scale"].is_number()) {
-            float k = spec["scale"].get<float>();
+        if (it->is_number()) {
+            float k = it->get<float>();
             s = {k, k, k};
         } else {
-            FieldCodec<glm::vec3>::Read(spec["scale"], s, ctx);
+            FieldCodec<glm::vec3>::Read(*it, s, ctx);
         }
         t.SetLocalScale(s);
     }
-    if (spec.contains("layer")) {
+    if (auto it = spec.find("layer"); it != spec.end()) {
         ctx.field = "layer";
-        auto& l = spec["layer"];
+        auto& l = *it;
         if (l.is_string()) {
             int index = LayerIndex(l.get<std::string>());
             if (index < 0) ctx.Fail("unknown layer \"" + l.get<std::string>() + "\"");
@@ -290,21 +306,22 @@ SceneObject* Content::BuildObject(World& world, const Json& spec, LoadContext& c
             ctx.Fail("expected a layer name");
         }
     }
-    if (spec.contains("active")) {
+    if (auto it = spec.find("active"); it != spec.end()) {
         ctx.field = "active";
         bool a = true;
-        FieldCodec<bool>::Read(spec["active"], a, ctx);
+        FieldCodec<bool>::Read(*it, a, ctx);
         obj->_activeSelf = a;
     }
     ctx.field.clear();
 
-    if (spec.contains("components")) {
-        if (!spec["components"].is_array()) ctx.Fail("\"components\" is an array");
-        for (auto& cs : spec["components"]) {
+    if (auto it = spec.find("components"); it != spec.end()) {
+        if (!it->is_array()) ctx.Fail("\"components\" is an array");
+        for (auto& cs : *it) {
             ctx.field.clear();
-            if (!cs.is_object() || !cs.contains("type") || !cs["type"].is_string())
+            const auto typeKey = cs.is_object() ? cs.find("type") : cs.end();
+            if (!cs.is_object() || typeKey == cs.end() || !typeKey->is_string())
                 ctx.Fail("a component is an object with a \"type\"");
-            std::string type = cs["type"].get<std::string>();
+            const std::string& type = typeKey->get_ref<const std::string&>();
             const TypeInfo* info = TypeRegistry::Find(type);
             if (!info || info->kind != TypeKind::Component) ctx.Fail("unknown component type \"" + type + "\"");
             if (!info->createComponent) ctx.Fail("component type \"" + type + "\" is abstract");
@@ -314,16 +331,16 @@ SceneObject* Content::BuildObject(World& world, const Json& spec, LoadContext& c
             ReadComponent(c, cs, ctx);
         }
     }
-    if (spec.contains("children")) {
-        if (!spec["children"].is_array()) ctx.Fail("\"children\" is an array");
-        for (auto& child : spec["children"]) {
+    if (auto it = spec.find("children"); it != spec.end()) {
+        if (!it->is_array()) ctx.Fail("\"children\" is an array");
+        for (auto& child : *it) {
             LoadContext childCtx = ctx;
             BuildObject(world, child, childCtx, obj, nullptr, path, false);
         }
     }
-    if (spec.contains("overrides")) {
+    if (auto it = spec.find("overrides"); it != spec.end()) {
         ctx.objectPath = path;
-        ApplyOverrides(*obj, spec["overrides"], ctx);
+        ApplyOverrides(*obj, *it, ctx);
     }
     if (spec.value("keep", false) && !parent) world.KeepAcrossLoads(*obj);
     return obj;
@@ -334,7 +351,8 @@ void Content::ReadComponent(Component& c, const Json& spec, LoadContext& ctx) {
     void* self = info.fromComponent(&c);
     for (auto& [key, value] : spec.items()) {
         if (key == "type") continue;
-        ctx.field = info.name + "." + key;
+        // Into the string's own storage: a copy sets a dozen fields, most of them without a fault.
+        ctx.field.assign(info.name).append(1, '.').append(key);
         if (key == "enabled") {
             bool e = true;
             FieldCodec<bool>::Read(value, e, ctx);

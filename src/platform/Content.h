@@ -93,8 +93,13 @@ public:
     // sets every field and resolves references. Lifecycle steps are the caller's.
     std::vector<SceneObject*> BuildObjects(World& world, const Json& objects, const std::string& file,
                                            SceneObject* parent, Scene* scene, bool asTemplateCopy);
+    // The same for one template copy, read from the template's own spec (not a copy of it).
+    SceneObject* BuildCopy(World& world, const Json& spec, const std::string& file, SceneObject* parent, Scene* scene);
 
 private:
+    template <class Specs>
+    std::vector<SceneObject*> BuildEach(World& world, const Specs& specs, const std::string& file, SceneObject* parent,
+                                        Scene* scene, bool asTemplateCopy);
     SceneObject* BuildObject(World& world, const Json& spec, LoadContext& ctx, SceneObject* parent, Scene* scene,
                              const std::string& parentPath, bool isTemplateRoot);
     void ApplyOverrides(SceneObject& root, const Json& overrides, LoadContext& ctx);

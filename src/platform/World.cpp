@@ -389,17 +389,16 @@ SceneObject* World::InstantiateImpl(const Template& tmpl, Transform* parent, con
         content = scratch.get();
     }
     EngineCall guard(*this);
-    std::vector<SceneObject*> built;
+    SceneObject* root = nullptr;
     ++_loading;
     try {
-        built = content->BuildObjects(*this, Json::array({tmpl.Spec()}), tmpl.File(), parent ? &parent->Object() : nullptr,
-                                      _activeScene.get(), true);
+        root = content->BuildCopy(*this, tmpl.Spec(), tmpl.File(), parent ? &parent->Object() : nullptr,
+                                  _activeScene.get());
     } catch (const ContentError& e) {
         --_loading;
         Log::Error(std::string("Cannot create from template ") + tmpl.ResourcePath() + ": " + e.what());
         return nullptr;
     }
-    SceneObject* root = built.empty() ? nullptr : built.front();
     if (root) {
         // Placement first, so the creation steps see where they are.
         if (placement) {

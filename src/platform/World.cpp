@@ -37,6 +37,8 @@ void ReserveFrameLists(std::vector<Component*>& update, std::vector<Component*>&
 }
 }  // namespace
 
+// Held by value, with a copy of what the routine waits for: a frame looks at every routine, and
+// one still waiting out its seconds is answered from here without touching its coroutine frame.
 struct World::RoutineSlot {
     uint64_t id = 0;
     Routine::Handle handle;
@@ -44,6 +46,9 @@ struct World::RoutineSlot {
     HandleId ownerId;
     bool running = false;
     bool stopped = false;
+    detail::WaitKind wait = detail::WaitKind::None;
+    double until = 0;
+    uint64_t postedFrame = 0;
 };
 
 struct World::DelayedCall {
@@ -85,7 +90,7 @@ World::~World() {
     while (!_services.empty()) _services.pop_back();
     _systems.clear();
     for (auto& slot : _routines)
-        if (slot->handle) slot->handle.destroy();
+        if (slot.handle) slot.handle.destroy();
     _routines.clear();
     _settings.reset();
     _preferences.reset();
@@ -623,21 +628,22 @@ void World::Quit() {
 RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
-    auto slot = std::make_unique<RoutineSlot>();
-    slot->id = NextRoutineId();
-    slot->handle = h;
-    slot->owner = &owner;
-    slot->ownerId = owner.Handle();
-    RoutineHandle handle(slot->id);
-    _routines.push_back(std::move(slot));
+    RoutineSlot slot;
+    slot.id = NextRoutineId();
+    slot.handle = h;
+    slot.owner = &owner;
+    slot.ownerId = owner.Handle();
+    RoutineHandle handle(slot.id);
+    _routines.push_back(slot);
     ResumeRoutine(_routines.size() - 1);
     return handle;
 }
 
 void World::ResumeRoutine(size_t index) {
-    RoutineSlot* slot = _routines[index].get();
-    slot->running = true;
-    slot->handle.resume();
+    _routines[index].running = true;
+    _routines[index].handle.resume();
+    // The routine may have started others, which grows the list: reach the slot by index again.
+    RoutineSlot* slot = &_routines[index];
     slot->running = false;
     if (slot->handle.done() || slot->stopped) {
         slot->handle.destroy();
@@ -645,54 +651,65 @@ void World::ResumeRoutine(size_t index) {
         return;
     }
     auto& promise = slot->handle.promise();
+    slot->wait = promise.wait;
+    slot->until = promise.until;
+    slot->postedFrame = promise.postedFrame;
     if (promise.childToStart) {
         Routine child(std::exchange(promise.childToStart, {}));
         Component* owner = slot->owner;
         uint64_t parentId = slot->id;
         RoutineHandle ch = StartRoutine(*owner, std::move(child));
-        // StartRoutine may have grown the list; find our slot again.
+        // StartRoutine grew the list; find our slot again.
         for (auto& s : _routines)
-            if (s->id == parentId) s->handle.promise().child = ch.Id();
+            if (s.id == parentId) s.handle.promise().child = ch.Id();
     }
 }
 
 void World::RunRoutines() {
     const size_t n = _routines.size();
     for (size_t i = 0; i < n; ++i) {
-        RoutineSlot* slot = _routines[i].get();
-        if (!slot->handle || slot->stopped) continue;
-        if (!HandleTable::Alive(slot->ownerId)) {
-            slot->handle.destroy();
-            slot->handle = {};
+        // A condition may start routines, which moves the list: no reference is kept across one.
+        RoutineSlot& slot = _routines[i];
+        if (!slot.handle || slot.stopped) continue;
+        if (!HandleTable::Alive(slot.ownerId)) {
+            slot.handle.destroy();
+            slot.handle = {};
             continue;
         }
-        auto& p = slot->handle.promise();
         const uint64_t frame = _clock.frameCount;
-        if (frame <= p.postedFrame) continue;
+        if (frame <= slot.postedFrame) continue;
         bool ready = false;
-        switch (p.wait) {
+        switch (slot.wait) {
             case detail::WaitKind::None:
             case detail::WaitKind::Frame: ready = true; break;
-            case detail::WaitKind::Seconds: ready = _clock.time + kTimeEpsilon >= p.until; break;
-            case detail::WaitKind::RealSeconds: ready = _clock.unscaledTime + kTimeEpsilon >= p.until; break;
-            case detail::WaitKind::While: ready = !p.condition || !p.condition(); break;
-            case detail::WaitKind::Until: ready = !p.condition || p.condition(); break;
-            case detail::WaitKind::Child: ready = !IsRunning(RoutineHandle(p.child)); break;
+            case detail::WaitKind::Seconds: ready = _clock.time + kTimeEpsilon >= slot.until; break;
+            case detail::WaitKind::RealSeconds: ready = _clock.unscaledTime + kTimeEpsilon >= slot.until; break;
+            case detail::WaitKind::While: {
+                auto& p = slot.handle.promise();
+                ready = !p.condition || !p.condition();
+                break;
+            }
+            case detail::WaitKind::Until: {
+                auto& p = slot.handle.promise();
+                ready = !p.condition || p.condition();
+                break;
+            }
+            case detail::WaitKind::Child: ready = !IsRunning(RoutineHandle(slot.handle.promise().child)); break;
         }
         // The condition may have stopped this routine.
-        if (ready && slot->handle && !slot->stopped) ResumeRoutine(i);
+        if (ready && _routines[i].handle && !_routines[i].stopped) ResumeRoutine(i);
     }
-    std::erase_if(_routines, [](const std::unique_ptr<RoutineSlot>& s) { return !s->handle && !s->running; });
+    std::erase_if(_routines, [](const RoutineSlot& s) { return !s.handle && !s.running; });
 }
 
 void World::StopRoutine(RoutineHandle handle) {
     if (!handle) return;
     for (auto& slot : _routines) {
-        if (slot->id != handle.Id() || !slot->handle) continue;
-        slot->stopped = true;
-        if (!slot->running) {
-            slot->handle.destroy();
-            slot->handle = {};
+        if (slot.id != handle.Id() || !slot.handle) continue;
+        slot.stopped = true;
+        if (!slot.running) {
+            slot.handle.destroy();
+            slot.handle = {};
         }
         return;
     }
@@ -700,11 +717,11 @@ void World::StopRoutine(RoutineHandle handle) {
 
 void World::StopRoutinesOf(const Component& owner) {
     for (auto& slot : _routines) {
-        if (slot->owner != &owner || !slot->handle) continue;
-        slot->stopped = true;
-        if (!slot->running) {
-            slot->handle.destroy();
-            slot->handle = {};
+        if (slot.owner != &owner || !slot.handle) continue;
+        slot.stopped = true;
+        if (!slot.running) {
+            slot.handle.destroy();
+            slot.handle = {};
         }
     }
 }
@@ -712,7 +729,7 @@ void World::StopRoutinesOf(const Component& owner) {
 bool World::IsRunning(RoutineHandle handle) const {
     if (!handle) return false;
     for (auto& slot : _routines)
-        if (slot->id == handle.Id()) return slot->handle && !slot->stopped;
+        if (slot.id == handle.Id()) return slot.handle && !slot.stopped;
     return false;
 }
 

@@ -227,7 +227,7 @@ private:
     std::vector<Component*> _afterUpdate;
     bool _listsDirty = false;
 
-    std::vector<std::unique_ptr<RoutineSlot>> _routines;
+    std::vector<RoutineSlot> _routines;
     uint64_t _routineIds = 0;
     uint64_t _runningRoutine = 0;
     std::vector<DelayedCall> _delayed;

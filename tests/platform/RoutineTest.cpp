@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/TestWorld.h"
@@ -38,6 +40,18 @@ public:
     Routine Parent() {
         co_await Child();
         log.push_back("parent resumed " + std::to_string(GetWorld().Clock().frameCount));
+    }
+    // Starts many others from inside itself and from inside a wait's condition, so the list of
+    // routines grows (and moves) while this one runs or is being asked.
+    Routine Spawner(int count) {
+        for (int i = 0; i < count; ++i) StartRoutine(Waits(0.05f));
+        co_await WaitUntil{[this, count] {
+            for (int i = 0; i < count; ++i) StartRoutine(Waits(0.05f));
+            return true;
+        }};
+        log.push_back("spawner resumed " + std::to_string(GetWorld().Clock().frameCount));
+        co_await WaitSeconds{0.05f};
+        log.push_back("spawner done " + std::to_string(GetWorld().Clock().frameCount));
     }
 };
 
@@ -123,6 +137,18 @@ TEST_F(RoutineFixture, AwaitingAChildWaitsForItsEnd) {
     r.StartRoutine(r.Parent());
     w.Step(10);
     EXPECT_EQ(r.log, (std::vector<std::string>{"child done 3", "parent resumed 4"}));
+}
+
+TEST_F(RoutineFixture, RoutinesStartedWhileOthersRunOrAreAskedAllRunOnTime) {
+    r.StartRoutine(r.Spawner(200));
+    w.Step(10);
+    auto count = [&](const std::string& entry) { return std::count(r.log.begin(), r.log.end(), entry); };
+    EXPECT_EQ(count("start"), 400);
+    // The first 200 waited from frame 0, the second 200 from frame 1 (the condition's frame).
+    EXPECT_EQ(count("after 3"), 200);
+    EXPECT_EQ(count("after 4"), 200);
+    EXPECT_EQ(count("spawner resumed 1"), 1);
+    EXPECT_EQ(count("spawner done 4"), 1);
 }
 
 }  // namespace

@@ -172,7 +172,33 @@ bool MayMeet(const Swept& body, glm::vec3 d, const ColliderGeometry& other) {
     const Swept o = AsSwept(other);
     const glm::vec3 half = d * 0.5f;
     const float reach = body.r + o.r + 0.5f * glm::length(d) + kCullTolerance;
-    return SegmentSegmentDistance2(body.a + half, body.b + half, o.a, o.b) <= reach * reach;
+    const glm::vec3 a = body.a + half, b = body.b + half;
+    if (a.x == b.x && a.z == b.z && o.a.x == o.b.x && o.a.z == o.b.z) {
+        // Both upright (bodies, spheres: a crowd): apart across the ground and in height.
+        const float dx = a.x - o.a.x, dz = a.z - o.a.z;
+        const float dy = std::max(0.0f, std::max(std::min(a.y, b.y), std::min(o.a.y, o.b.y)) -
+                                            std::min(std::max(a.y, b.y), std::max(o.a.y, o.b.y)));
+        return dx * dx + dz * dz + dy * dy <= reach * reach;
+    }
+    return SegmentSegmentDistance2(a, b, o.a, o.b) <= reach * reach;
+}
+
+bool IsUpright(const ColliderGeometry& g) {
+    return g.rotation.w == 1 && g.rotation.x == 0 && g.rotation.y == 0 && g.rotation.z == 0;
+}
+
+// Whether an upright capsule body standing at `body` (its Bullet shape of the same size) may be
+// pushed out of `other`. Bullet answers two capsules from the distance of their segments less
+// the radii, which this computes too, to well within kGapTolerance; only a gap below minus the
+// slop pushes. In a crowd the bodies stand about a skin apart, near enough for MayMeet, and this
+// spares the pair test. Any other shape may always push.
+bool MayPushOut(const Swept& body, const ColliderGeometry& other) {
+    // Far below any rounding of the two answers, far above what it lets through.
+    constexpr float kGapTolerance = 5e-5f;
+    if (other.kind != ShapeKind::Capsule || !IsUpright(other) || other.radius < kMinDimension) return true;
+    const Swept o = AsSwept(other);
+    const float gap = std::sqrt(SegmentSegmentDistance2(body.a, body.b, o.a, o.b)) - body.r - o.r;
+    return !(gap > kGapTolerance - kPenetrationSlop);
 }
 
 // Where a sphere-swept segment moving along `d` first touches another (a sphere or capsule):
@@ -250,12 +276,12 @@ public:
             _bigChanged = _clock;
             return;
         }
+        Mark(box);
         for (int32_t x = range.x0; x <= range.x1; ++x)
             for (int32_t z = range.z0; z <= range.z1; ++z) {
                 Cell& c = FindOrAdd(x, z);
                 c.items.push_back({slot, box, flags, layer});
                 c.layers |= Bit(layer);
-                c.changed = _clock;
             }
         _minX = std::min(_minX, range.x0);
         _minZ = std::min(_minZ, range.z0);
@@ -263,9 +289,10 @@ public:
         _maxZ = std::max(_maxZ, range.z1);
     }
 
-    void Remove(int32_t slot, Range& range) {
+    // `box` is what the slot was placed with.
+    void Remove(int32_t slot, const Box& box, Range& range) {
         if (!range.placed) return;
-        Touch(range);
+        Touch(range, box);
         if (range.big) {
             Erase(_big, slot);
         } else {
@@ -284,18 +311,20 @@ public:
         range = Range{};
     }
 
-    void Update(int32_t slot, const Box& box, Range& range, uint8_t flags, uint8_t layer) {
+    // `old` is what the slot was placed with, `box` what it is placed with now.
+    void Update(int32_t slot, const Box& old, const Box& box, Range& range, uint8_t flags, uint8_t layer) {
         Range next = RangeOf(box);
         if (!range.placed || !(next == range)) {
-            Remove(slot, range);
+            Remove(slot, old, range);
             Insert(slot, box, range, flags, layer);
             return;
         }
-        Touch(range);
+        Touch(range, old);
         if (range.big) {
             Set(_big, slot, box, flags, layer);
             return;
         }
+        Mark(box);
         for (int32_t x = range.x0; x <= range.x1; ++x)
             for (int32_t z = range.z0; z <= range.z1; ++z)
                 if (Cell* c = Find(x, z)) {
@@ -305,28 +334,26 @@ public:
                 }
     }
 
-    // Marks the cells of `range` as changed now: what they hold moved, reshaped or changed kind.
-    void Touch(const Range& range) {
+    // Marks where a slot placed with `box` in `range` stands as changed now: what is there
+    // moved, reshaped or changed kind.
+    void Touch(const Range& range, const Box& box) {
         if (!range.placed) return;
         ++_clock;
-        if (range.big) {
+        if (range.big)
             _bigChanged = _clock;
-            return;
-        }
-        for (int32_t x = range.x0; x <= range.x1; ++x)
-            for (int32_t z = range.z0; z <= range.z1; ++z)
-                if (Cell* c = Find(x, z)) c->changed = _clock;
+        else
+            Mark(box);
     }
-    // The current change count: a later change of any cell is marked with a larger one.
+    // The current change count: a later change anywhere is marked with a larger one.
     uint64_t Clock() const { return _clock; }
-    // Whether anything in the cells `box` covers may have changed since Clock() read `stamp`.
-    bool ChangedSince(const Box& box, uint64_t stamp) {
-        if (_bigChanged > stamp) return true;
-        const Range r = RangeOf(box);
-        if (r.big) return true;
-        for (int32_t x = r.x0; x <= r.x1; ++x)
-            for (int32_t z = r.z0; z <= r.z1; ++z)
-                if (const Cell* c = Find(x, z); c && c->changed > stamp) return true;
+    // Whether anything whose box meets `box` may have changed since Clock() read `stamp`.
+    bool ChangedSince(const Box& box, uint64_t stamp) const {
+        if (_bigChanged > stamp || _wideChanged > stamp) return true;
+        const int32_t x0 = MarkOf(box.min.x), x1 = MarkOf(box.max.x), z0 = MarkOf(box.min.z), z1 = MarkOf(box.max.z);
+        if ((int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) > kMaxMarksPerBox) return true;
+        for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t z = z0; z <= z1; ++z)
+                if (_marks[MarkSlot(x, z)] > stamp) return true;
         return false;
     }
 
@@ -337,10 +364,29 @@ public:
     void Query(const Box& box, std::vector<int32_t>& out, uint8_t mask = 0, uint8_t want = 0,
                uint32_t layers = kAnyLayer) {
         const size_t first = out.size();
+        Visit(box, mask, want, layers, [&](const Item& it) { out.push_back(it.slot); });
+        Dedupe(out, first);
+    }
+    // The same, with the box each slot is held with.
+    struct Found {
+        int32_t slot;
+        Box box;
+        bool operator<(const Found& o) const { return slot < o.slot; }
+        bool operator==(const Found& o) const { return slot == o.slot; }
+    };
+    void Query(const Box& box, std::vector<Found>& out, uint32_t layers) {
+        const size_t first = out.size();
+        Visit(box, 0, 0, layers, [&](const Item& it) { out.push_back({it.slot, it.box}); });
+        Dedupe(out, first);
+    }
+
+    // Calls `emit` for every item the queries above take (an item in several cells once per cell).
+    template <class Emit>
+    void Visit(const Box& box, uint8_t mask, uint8_t want, uint32_t layers, Emit&& emit) const {
         const bool anyLayer = layers == kAnyLayer;
         auto take = [&](const Item& it) {
             if ((it.flags & mask) == want && (anyLayer || (Bit(it.layer) & layers)) && it.box.Overlaps(box))
-                out.push_back(it.slot);
+                emit(it);
         };
         auto wanted = [&](const Cell& c) { return anyLayer || (c.layers & layers); };
         for (const Item& it : _big) take(it);
@@ -368,14 +414,16 @@ public:
                 for (int32_t x = r.x0; x <= r.x1; ++x)
                     for (int32_t z = r.z0; z <= r.z1; ++z)
                         if (const Cell* c = Find(x, z); c && !c->items.empty() && wanted(*c)) {
-                            __builtin_prefetch(c->items.data());
+                            // The whole list, up to a few lines: the hardware fetches one at a time.
+                            const char* items = reinterpret_cast<const char*>(c->items.data());
+                            const size_t bytes = std::min<size_t>(c->items.size() * sizeof(Item), kPrefetchBytes);
+                            for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(items + at);
                             found[n++] = c;
                             if (n == kBatch) scan();
                         }
                 scan();
             }
         }
-        Dedupe(out, first);
     }
 
     // Appends every slot in the cells the segment crosses (and every big one), each once.
@@ -456,10 +504,11 @@ public:
 
 private:
     static constexpr float kCell = 8.0f;
-    static constexpr int64_t kMaxCellsPerItem = 64;
+    static constexpr int64_t kMaxCellsPerItem = 64;  // beyond that the collider joins the big list
     static constexpr size_t kCellReserve = 32;
-    static constexpr int kBatch = 16;             // beyond that the collider joins the big list
-    static constexpr float kMaxCellIndex = 1e8f;  // keeps far-out coordinates inside int32
+    static constexpr int kBatch = 16;              // cells whose lists a query starts loading at once
+    static constexpr size_t kPrefetchBytes = 512;  // of each list
+    static constexpr float kMaxCellIndex = 1e8f;   // keeps far-out coordinates inside int32
 
     struct Item {
         int32_t slot;
@@ -472,13 +521,36 @@ private:
         std::vector<Item> items;
         uint32_t layers = 0;  // a bit for every layer its items carry (maybe more)
         bool listed = false;  // in _emptied
-        uint64_t changed = 0;  // the grid's clock when an item of it last changed
     };
 
     static uint32_t Bit(uint8_t layer) { return layer < 32 ? 1u << layer : 0u; }
 
-    static int32_t CellOf(float v) {
-        return static_cast<int32_t>(std::clamp(std::floor(v / kCell), -kMaxCellIndex, kMaxCellIndex));
+    // Changes are marked more finely than the cells hold things, in a table of clock readings
+    // hashed by small squares of the ground: a body at rest asks it whether anything near it
+    // changed, and in a crowd most of a cell is not near. Squares that share an entry of the
+    // table only make that answer "changed" more often.
+    static constexpr float kMark = 2.0f;
+    static constexpr size_t kMarks = 8192;            // a power of two
+    static constexpr int64_t kMaxMarksPerBox = 2048;  // more than any item that is not big covers
+    static int32_t MarkOf(float v) { return FloorIndex(v / kMark); }
+    static size_t MarkSlot(int32_t x, int32_t z) { return Hash(Key(x, z)) & (kMarks - 1); }
+    void Mark(const Box& box) {
+        const int32_t x0 = MarkOf(box.min.x), x1 = MarkOf(box.max.x), z0 = MarkOf(box.min.z), z1 = MarkOf(box.max.z);
+        if ((int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) > kMaxMarksPerBox) {
+            _wideChanged = _clock;
+            return;
+        }
+        for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t z = z0; z <= z1; ++z) _marks[MarkSlot(x, z)] = _clock;
+    }
+
+    static int32_t CellOf(float v) { return FloorIndex(v / kCell); }
+    // floor(v), kept within +-kMaxCellIndex; without a call to floorf, which a query would pay
+    // for four times.
+    static int32_t FloorIndex(float v) {
+        const float c = std::clamp(v, -kMaxCellIndex, kMaxCellIndex);
+        const auto i = static_cast<int32_t>(c);
+        return static_cast<float>(i) > c ? i - 1 : i;
     }
     static Range RangeOf(const Box& b) {
         Range r{CellOf(b.min.x), CellOf(b.min.z), CellOf(b.max.x), CellOf(b.max.z), false, false};
@@ -509,13 +581,14 @@ private:
                 return;
             }
     }
-    static void Dedupe(std::vector<int32_t>& out, size_t first) {
+    template <class T>
+    static void Dedupe(std::vector<T>& out, size_t first) {
         if (out.size() - first < 2) return;
         std::sort(out.begin() + first, out.end());
         out.erase(std::unique(out.begin() + first, out.end()), out.end());
     }
 
-    Cell* Find(int32_t x, int32_t z) {
+    const Cell* Find(int32_t x, int32_t z) const {
         if (_table.empty()) return nullptr;
         const uint64_t key = Key(x, z);
         const size_t mask = _table.size() - 1;
@@ -524,6 +597,9 @@ private:
             if (index < 0) return nullptr;
             if (_cells[index].key == key) return &_cells[index];
         }
+    }
+    Cell* Find(int32_t x, int32_t z) {
+        return const_cast<Cell*>(static_cast<const SpatialGrid&>(*this).Find(x, z));
     }
     Cell& FindOrAdd(int32_t x, int32_t z) {
         if (Cell* c = Find(x, z)) {
@@ -537,7 +613,7 @@ private:
         size_t i = Hash(key) & mask;
         while (_table[i] >= 0) i = (i + 1) & mask;
         _table[i] = static_cast<int32_t>(_cells.size());
-        _cells.push_back({key, {}, 0, false, 0});
+        _cells.push_back({key, {}, 0, false});
         Furnish(_cells.back());
         return _cells.back();
     }
@@ -575,45 +651,57 @@ private:
     int32_t _maxX = std::numeric_limits<int32_t>::min(), _maxZ = std::numeric_limits<int32_t>::min();
     uint64_t _clock = 0;       // counts changes; never goes back, also when the grid is rebuilt
     uint64_t _bigChanged = 0;  // the clock when the big list last changed
+    uint64_t _wideChanged = 0;  // the clock when something too wide to mark square by square changed
+    std::vector<uint64_t> _marks = std::vector<uint64_t>(kMarks, 0);  // by MarkSlot: the clock at the last change there
 };
 
-// One registered collider. `seq` orders registrations and tells a slot's tenants apart: a
-// collider disabled and enabled again is a new registration with a new number. What the queries
-// read for every candidate comes first, so a candidate costs one cache line until it is a hit.
-struct alignas(64) Entry {
+// One registered collider, kept in three parallel arrays by how often each part is read. `seq`
+// orders registrations and tells a slot's tenants apart: a collider disabled and enabled again is
+// a new registration with a new number.
+//
+// What the queries and moves read for every candidate the grid hands them: one cache line.
+struct alignas(64) Hot {
     ColliderGeometry geom;
-    uint64_t seq = 0;  // 0: free slot
     bool trigger = false;
     bool body = false;
     bool mover = false;
+    uint64_t seq = 0;  // 0: free slot
+};
+static_assert(sizeof(Hot) == 64, "a candidate should cost one cache line");
+
+// Whose it is: read for the hits, and by a move for what may stop it.
+struct Link {
     SceneObject* object = nullptr;
     Collider* collider = nullptr;  // valid while registered: colliders leave in their disabled step
     HandleId id;
+};
+
+// The rest: read when the collider is copied, placed or tested exactly. What the per-frame copy
+// compares comes first.
+struct Cold {
+    // What the entry was last copied from: the transform's change stamp then, and the fields.
+    uint64_t syncedAt = 0;
+    uint64_t bodyEpoch = 0;
+    glm::vec3 localCenter{0, 0, 0};
+    glm::vec3 localSize{0, 0, 0};
+    int gridLayer = 0;      // the object's layer its grid items carry
+    uint8_t gridFlags = 0;  // the flags its grid items carry
+    bool localTrigger = false;
+    bool localMoving = false;
+    bool objectHasBody = false;
+    bool warnedNonFinite = false;
     SpatialGrid::Box fat;  // what the grid holds: the shape's box plus a margin
     SpatialGrid::Range range;
     std::unique_ptr<btCollisionObject> bt;
     std::unique_ptr<btCollisionShape> shape;
     ShapeKind shapeKind = ShapeKind::Sphere;
     glm::vec3 shapeDims{-1, -1, -1};
-    bool objectHasBody = false;
-    bool warnedNonFinite = false;
-    uint64_t bodyEpoch = 0;
-    // What the entry was last copied from: the transform's change stamp then, and the fields.
-    uint64_t syncedAt = 0;
-    glm::vec3 localCenter{0, 0, 0};
-    glm::vec3 localSize{0, 0, 0};
-    bool localTrigger = false;
-    bool localMoving = false;
-    uint8_t gridFlags = 0;  // the flags its grid items carry
-    int gridLayer = 0;      // the object's layer its grid items carry
-    // A body whose last move was none and pushed it nowhere, with the grid's clock then and the
-    // mask it moved with: until something near changes, another such move ends the same way.
+    // A body whose last move was none and pushed it nowhere, with the grid's clock then, the mask
+    // it moved with and the box it asked about: until something there changes, another such move
+    // ends the same way.
     uint64_t restAt = 0;
     uint32_t restMask = 0;
-
-    uint8_t Flags() const {
-        return (mover ? SpatialGrid::kMover : 0) | (trigger ? SpatialGrid::kTrigger : 0);
-    }
+    SpatialGrid::Box restBox;
 };
 
 // A touching trigger pair, lower registration number first.
@@ -642,7 +730,10 @@ struct Physics::Impl {
     btCollisionWorld collisionWorld{&dispatcher, &emptyBroadphase, &config};
     SpatialGrid grid;
 
-    std::vector<Entry> entries;
+    // By slot.
+    std::vector<Hot> hot;
+    std::vector<Link> link;
+    std::vector<Cold> cold;
     std::vector<int32_t> freeSlots;
     uint64_t nextSeq = 0;
     uint64_t bodyEpoch = 1;
@@ -652,8 +743,8 @@ struct Physics::Impl {
     std::vector<Pair> current;  // touching now
     std::vector<ContactEvent> events;
     std::vector<int32_t> candidates;
-    std::vector<int32_t> moveCandidates;
-    std::vector<int32_t> moveReach;  // what one move's grid query found, blocking filter applied
+    std::vector<SpatialGrid::Found> moveCandidates;
+    std::vector<SpatialGrid::Found> moveReach;  // what one move's grid query found, blocking filter applied
     bool moveQueried = false;
     Physics::Stats stats;
     std::vector<std::pair<uint64_t, int32_t>> hits;
@@ -670,26 +761,28 @@ struct Physics::Impl {
     }
 
     ~Impl() {
-        for (auto& e : entries)
-            if (e.seq) e.collider->_slot = -1;
+        for (size_t slot = 0; slot < hot.size(); ++slot)
+            if (hot[slot].seq) link[slot].collider->_slot = -1;
     }
+
+    size_t Slots() const { return hot.size(); }
 
     // Cells are never dropped as things move on; after large changes (a scene loaded or
     // unloaded) the grid is built again from what is registered.
     void RebuildIfChurned() {
         if (churn < 32 || churn * 4 < live) return;
         grid.Reset();
-        for (size_t slot = 0; slot < entries.size(); ++slot)
-            if (entries[slot].seq)
-                grid.Insert(static_cast<int32_t>(slot), entries[slot].fat, entries[slot].range, entries[slot].gridFlags,
-                            SpatialGrid::LayerCode(entries[slot].gridLayer));
+        for (size_t slot = 0; slot < Slots(); ++slot)
+            if (hot[slot].seq)
+                grid.Insert(static_cast<int32_t>(slot), cold[slot].fat, cold[slot].range, cold[slot].gridFlags,
+                            SpatialGrid::LayerCode(cold[slot].gridLayer));
         churn = 0;
     }
 
     // The per-frame lists grow with the collision world when colliders join (at creation), so
     // the frames after allocate nothing however the contacts come and go.
     void ReserveForLive() {
-        const size_t most = std::max(live, entries.capacity());
+        const size_t most = std::max(live, hot.capacity());
         const size_t want = 2 * most + 16;
         if (pairs.capacity() >= want) return;
         pairs.reserve(want);
@@ -705,22 +798,25 @@ struct Physics::Impl {
 
     // Empties a slot but keeps its Bullet object and shape for the next tenant: a pooled object
     // that goes back and comes out again finds the same slot and, mostly, a shape of the same size.
-    void Vacate(Entry& e) {
-        std::unique_ptr<btCollisionObject> bt = std::move(e.bt);
-        std::unique_ptr<btCollisionShape> shape = std::move(e.shape);
-        const ShapeKind kind = e.shapeKind;
-        const glm::vec3 dims = e.shapeDims;
-        e = Entry{};
-        e.bt = std::move(bt);
-        e.shape = std::move(shape);
-        if (e.shape) {
-            e.shapeKind = kind;
-            e.shapeDims = dims;
+    void Vacate(int32_t slot) {
+        Cold& c = cold[slot];
+        std::unique_ptr<btCollisionObject> bt = std::move(c.bt);
+        std::unique_ptr<btCollisionShape> shape = std::move(c.shape);
+        const ShapeKind kind = c.shapeKind;
+        const glm::vec3 dims = c.shapeDims;
+        hot[slot] = Hot{};
+        link[slot] = Link{};
+        c = Cold{};
+        c.bt = std::move(bt);
+        c.shape = std::move(shape);
+        if (c.shape) {
+            c.shapeKind = kind;
+            c.shapeDims = dims;
         }
     }
 
     bool Alive(int32_t slot, uint64_t seq) const {
-        return slot >= 0 && static_cast<size_t>(slot) < entries.size() && entries[slot].seq == seq;
+        return slot >= 0 && static_cast<size_t>(slot) < Slots() && hot[slot].seq == seq;
     }
 
     // Slots whose enlarged boxes meet `b`, each once.
@@ -739,46 +835,48 @@ struct Physics::Impl {
 
     // Whether the entry still matches its collider: neither the transform (nor a parent) nor a
     // field changed since it was copied, and whether the object has a body is still known.
-    bool Current(const Entry& e) const {
-        const Collider& c = *e.collider;
-        return e.syncedAt != 0 && !c.GetTransform().ChangedSince(e.syncedAt) && e.object->Layer() == e.gridLayer &&
-               c._center == e.localCenter &&
-               c._isTrigger == e.localTrigger && c._moving == e.localMoving && c.LocalSize() == e.localSize &&
-               (e.body || e.localMoving || e.bodyEpoch == bodyEpoch);
+    bool Current(const Hot& h, const Link& l, const Cold& e) const {
+        const Collider& c = *l.collider;
+        return e.syncedAt != 0 && !c.GetTransform().ChangedSince(e.syncedAt) && l.object->Layer() == e.gridLayer &&
+               c._center == e.localCenter && c._isTrigger == e.localTrigger && c._moving == e.localMoving &&
+               c.LocalSize() == e.localSize && (h.body || e.localMoving || e.bodyEpoch == bodyEpoch);
     }
 
     // UpdateEntry for a collider that may have moved: most in a level stand still.
-    void SyncEntry(Entry& e) {
-        if (!Current(e)) UpdateEntry(e);
+    void SyncEntry(int32_t slot) {
+        if (!Current(hot[slot], link[slot], cold[slot])) UpdateEntry(slot);
     }
 
     // Copies the collider's current shape, placement and flags into its entry (and into Bullet).
-    void UpdateEntry(Entry& e) {
+    void UpdateEntry(int32_t slot) {
+        Hot& h = hot[slot];
+        Cold& e = cold[slot];
+        Collider& collider = *link[slot].collider;
         // Stamped before reading: a change made after this reads as newer.
         e.syncedAt = Transform::TakeChangeStamp();
         ++stats.copied;
-        e.localCenter = e.collider->_center;
-        e.localTrigger = e.collider->_isTrigger;
-        e.localMoving = e.collider->_moving;
-        e.localSize = e.collider->LocalSize();
-        ColliderGeometry g = e.collider->WorldGeometry();
+        e.localCenter = collider._center;
+        e.localTrigger = collider._isTrigger;
+        e.localMoving = collider._moving;
+        e.localSize = collider.LocalSize();
+        ColliderGeometry g = collider.WorldGeometry();
         if (!Finite(g)) {
             // A broken transform must not poison the grid: keep the last good placement.
             if (!e.warnedNonFinite) {
-                Log::Warning("Collider " + e.object->Path() + ":" + e.collider->TypeName() +
+                Log::Warning("Collider " + link[slot].object->Path() + ":" + collider.TypeName() +
                              " has a non-finite placement or size; it stays where it was");
                 e.warnedNonFinite = true;
             }
             if (e.range.placed) return;  // placed before: stays there
             g = ColliderGeometry{};
         }
-        e.geom = g;
-        e.trigger = e.collider->IsTrigger();
-        if (!e.body && !e.collider->Moving() && e.bodyEpoch != bodyEpoch) {
-            e.objectHasBody = ObjectHasBody(*e.object);
+        h.geom = g;
+        h.trigger = collider.IsTrigger();
+        if (!h.body && !collider.Moving() && e.bodyEpoch != bodyEpoch) {
+            e.objectHasBody = ObjectHasBody(*link[slot].object);
             e.bodyEpoch = bodyEpoch;
         }
-        e.mover = e.body || e.collider->Moving() || e.objectHasBody;
+        h.mover = h.body || collider.Moving() || e.objectHasBody;
 
         glm::vec3 dims = g.kind == ShapeKind::Box       ? g.halfExtents
                          : g.kind == ShapeKind::Capsule ? glm::vec3(g.radius, g.halfSegment, 0)
@@ -804,18 +902,21 @@ struct Physics::Impl {
             e.shapeDims = dims;
         }
         e.bt->setWorldTransform(btTransform(ToBt(g.rotation), ToBt(g.center)));
-        PlaceInGrid(e, GeometryBounds(g));
+        PlaceInGrid(slot, GeometryBounds(g));
     }
 
     // The grid holds boxes a margin larger than the shapes, so small moves leave it alone.
-    void PlaceInGrid(Entry& e, const Bounds& b, bool moved = true) {
+    void PlaceInGrid(int32_t slot, const Bounds& b, bool moved = true) {
+        Cold& e = cold[slot];
+        const Hot& h = hot[slot];
         const SpatialGrid::Box box{b.min, b.max};
-        const uint8_t flags = e.Flags();
-        const int layer = e.object->Layer();
+        const uint8_t flags = (h.mover ? SpatialGrid::kMover : 0) | (h.trigger ? SpatialGrid::kTrigger : 0);
+        const int layer = link[slot].object->Layer();
+        const SpatialGrid::Box old = e.fat;
         if (e.range.placed && e.fat.Contains(box)) {
             if (flags == e.gridFlags && layer == e.gridLayer) {
                 // Same cells, but the shape in them moved: bodies resting near must look again.
-                if (moved) grid.Touch(e.range);
+                if (moved) grid.Touch(e.range, e.fat);
                 return;
             }
         } else {
@@ -823,26 +924,27 @@ struct Physics::Impl {
         }
         e.gridFlags = flags;
         e.gridLayer = layer;
-        grid.Update(static_cast<int32_t>(&e - entries.data()), e.fat, e.range, flags, SpatialGrid::LayerCode(layer));
+        grid.Update(slot, old, e.fat, e.range, flags, SpatialGrid::LayerCode(layer));
     }
 
-    // Whether `other` stops the body of entry `self`.
-    bool Blocks(const Entry& other, const Entry& self, LayerMask mask) const {
-        return other.seq && &other != &self && !other.trigger && mask.Contains(other.object->Layer()) &&
-               !IsSameOrBelow(other.object, self.object);
+    // Whether the collider in `slot` stops the body in `self`.
+    bool Blocks(int32_t slot, int32_t self, LayerMask mask) const {
+        const SceneObject* object = link[slot].object;
+        return hot[slot].seq && slot != self && !hot[slot].trigger && mask.Contains(object->Layer()) &&
+               !IsSameOrBelow(object, link[self].object);
     }
 
-    bool Touching(Entry& a, Entry& b) {
-        const bool boxA = a.geom.kind == ShapeKind::Box, boxB = b.geom.kind == ShapeKind::Box;
+    bool Touching(int32_t sa, int32_t sb) {
+        const ColliderGeometry& a = hot[sa].geom;
+        const ColliderGeometry& b = hot[sb].geom;
+        const bool boxA = a.kind == ShapeKind::Box, boxB = b.kind == ShapeKind::Box;
         if (!boxA && !boxB) {
-            Swept sa = AsSwept(a.geom), sb = AsSwept(b.geom);
-            float rr = sa.r + sb.r;
-            return SegmentSegmentDistance2(sa.a, sa.b, sb.a, sb.b) <= rr * rr;
+            const Swept ra = AsSwept(a), rb = AsSwept(b);
+            const float rr = ra.r + rb.r;
+            return SegmentSegmentDistance2(ra.a, ra.b, rb.a, rb.b) <= rr * rr;
         }
-        if (boxA && b.geom.kind == ShapeKind::Sphere)
-            return SphereTouches(a.geom, b.geom.center, b.geom.radius);
-        if (boxB && a.geom.kind == ShapeKind::Sphere)
-            return SphereTouches(b.geom, a.geom.center, a.geom.radius);
+        if (boxA && b.kind == ShapeKind::Sphere) return SphereTouches(a, b.center, b.radius);
+        if (boxB && a.kind == ShapeKind::Sphere) return SphereTouches(b, a.center, a.radius);
         // Box against box or capsule: Bullet's closest points.
         struct Probe : btCollisionWorld::ContactResultCallback {
             bool touching = false;
@@ -852,7 +954,7 @@ struct Physics::Impl {
                 return 0;
             }
         } probe;
-        collisionWorld.contactPairTest(a.bt.get(), b.bt.get(), probe);
+        collisionWorld.contactPairTest(cold[sa].bt.get(), cold[sb].bt.get(), probe);
         return probe.touching;
     }
 };
@@ -885,23 +987,32 @@ void Physics::Register(Collider& collider) {
         slot = I.freeSlots.back();
         I.freeSlots.pop_back();
     } else {
-        slot = static_cast<int32_t>(I.entries.size());
+        slot = static_cast<int32_t>(I.Slots());
         // Grow by doubling, and the per-frame lists with it (ReserveForLive), a few times per level.
-        if (I.entries.size() == I.entries.capacity()) I.entries.reserve(std::max<size_t>(64, 2 * I.entries.size()));
-        I.entries.emplace_back();
+        if (I.hot.size() == I.hot.capacity()) {
+            const size_t grown = std::max<size_t>(64, 2 * I.hot.size());
+            I.hot.reserve(grown);
+            I.link.reserve(grown);
+            I.cold.reserve(grown);
+        }
+        I.hot.emplace_back();
+        I.link.emplace_back();
+        I.cold.emplace_back();
     }
-    Entry& e = I.entries[slot];
-    I.Vacate(e);
-    e.collider = &collider;
-    e.id = collider.Handle();
-    e.object = &collider.Object();
-    e.seq = ++I.nextSeq;
-    e.body = collider.IsCharacterBody();
-    if (!e.bt) e.bt = std::make_unique<btCollisionObject>();
-    e.bt->setUserIndex(slot);
+    I.Vacate(slot);
+    Hot& h = I.hot[slot];
+    Link& l = I.link[slot];
+    Cold& c = I.cold[slot];
+    l.collider = &collider;
+    l.id = collider.Handle();
+    l.object = &collider.Object();
+    h.seq = ++I.nextSeq;
+    h.body = collider.IsCharacterBody();
+    if (!c.bt) c.bt = std::make_unique<btCollisionObject>();
+    c.bt->setUserIndex(slot);
     collider._slot = slot;
-    if (e.body) ++I.bodyEpoch;
-    I.UpdateEntry(e);
+    if (h.body) ++I.bodyEpoch;
+    I.UpdateEntry(slot);
     ++I.live;
     ++I.churn;
     I.ReserveForLive();
@@ -910,13 +1021,11 @@ void Physics::Register(Collider& collider) {
 void Physics::Unregister(Collider& collider) {
     Impl& I = *_impl;
     const int32_t slot = collider._slot;
-    if (slot < 0 || static_cast<size_t>(slot) >= I.entries.size() || I.entries[slot].collider != &collider)
-        return;
-    Entry& e = I.entries[slot];
-    I.grid.Remove(slot, e.range);
-    if (e.body) ++I.bodyEpoch;
+    if (slot < 0 || static_cast<size_t>(slot) >= I.Slots() || I.link[slot].collider != &collider) return;
+    I.grid.Remove(slot, I.cold[slot].fat, I.cold[slot].range);
+    if (I.hot[slot].body) ++I.bodyEpoch;
     // Its contacts go with it, unreported: the stored pairs no longer match this slot's number.
-    I.Vacate(e);
+    I.Vacate(slot);
     collider._slot = -1;
     I.freeSlots.push_back(slot);
     --I.live;
@@ -925,13 +1034,18 @@ void Physics::Unregister(Collider& collider) {
 
 void Physics::Refresh(Collider& collider) {
     if (collider._slot < 0) return;
-    _impl->UpdateEntry(_impl->entries[collider._slot]);
+    _impl->UpdateEntry(collider._slot);
 }
 
 void Physics::SyncTransforms() {
     Impl& I = *_impl;
-    for (auto& e : I.entries)
-        if (e.seq) I.SyncEntry(e);
+    // Copying an entry registers nothing, so the arrays stay where they are.
+    const Hot* hot = I.hot.data();
+    const Link* link = I.link.data();
+    const Cold* cold = I.cold.data();
+    const size_t slots = I.Slots();
+    for (size_t slot = 0; slot < slots; ++slot)
+        if (hot[slot].seq && !I.Current(hot[slot], link[slot], cold[slot])) I.UpdateEntry(static_cast<int32_t>(slot));
 }
 
 // ---------------------------------------------------------------- queries
@@ -964,21 +1078,23 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std:
     // for the objects of the hits, whose layer is read live (it may change at any time).
     ++I.stats.overlapQueries;
     I.stats.overlapCandidates += I.candidates.size();
-    for (int32_t slot : I.candidates) __builtin_prefetch(&I.entries[slot]);
+    for (int32_t slot : I.candidates) __builtin_prefetch(&I.hot[slot]);
     I.hits.clear();
     for (int32_t slot : I.candidates) {
-        const Entry& e = I.entries[slot];
+        const Hot& e = I.hot[slot];
         if (triggers == QueryTriggers::Ignore && e.trigger) continue;
         if (!SphereTouches(e.geom, center, radius)) continue;
-        __builtin_prefetch(e.object);
+        __builtin_prefetch(&I.link[slot]);
         I.hits.emplace_back(e.seq, slot);
     }
+    for (const auto& hit : I.hits) __builtin_prefetch(I.link[hit.second].object);
     std::erase_if(I.hits, [&I, mask](const std::pair<uint64_t, int32_t>& h) {
-        return !mask.Contains(I.entries[h.second].object->Layer());
+        return !mask.Contains(I.link[h.second].object->Layer());
     });
-    std::sort(I.hits.begin(), I.hits.end());
-    for (auto& [seq, slot] : I.hits)
-        out.push_back(Ref<Collider>::FromRaw(I.entries[slot].collider, I.entries[slot].id));
+    // The grid hands the candidates over by slot; more than a few hits seldom come in
+    // registration order.
+    if (!std::is_sorted(I.hits.begin(), I.hits.end())) std::sort(I.hits.begin(), I.hits.end());
+    for (auto& [seq, slot] : I.hits) out.push_back(Ref<Collider>::FromRaw(I.link[slot].collider, I.link[slot].id));
 }
 
 std::optional<RaycastHit> Physics::Raycast(glm::vec3 origin, glm::vec3 direction, float maxDistance,
@@ -1013,9 +1129,10 @@ std::optional<RaycastHit> Physics::Raycast(glm::vec3 origin, glm::vec3 direction
     float end = 0;
     size_t kept = 0;
     for (int32_t slot : I.candidates) {
-        const Entry& e = I.entries[slot];
-        if (!e.seq || (triggers == QueryTriggers::Ignore && e.trigger)) continue;
-        if (!mask.Contains(e.object->Layer()) || ContainsPoint(e.geom, origin)) continue;
+        const Hot& h = I.hot[slot];
+        if (!h.seq || (triggers == QueryTriggers::Ignore && h.trigger)) continue;
+        if (!mask.Contains(I.link[slot].object->Layer()) || ContainsPoint(h.geom, origin)) continue;
+        const Cold& e = I.cold[slot];
         float t0 = 0, t1 = distance;
         for (int a = 0; a < 3 && t0 <= t1; ++a) {
             if (std::abs(dir[a]) < 1e-12f) {
@@ -1034,18 +1151,18 @@ std::optional<RaycastHit> Physics::Raycast(glm::vec3 origin, glm::vec3 direction
     I.candidates.resize(kept);
     if (kept == 0 || end <= 0) return std::nullopt;
     std::sort(I.candidates.begin(), I.candidates.end(),
-              [&I](int32_t a, int32_t b) { return I.entries[a].seq < I.entries[b].seq; });
+              [&I](int32_t a, int32_t b) { return I.hot[a].seq < I.hot[b].seq; });
     const btTransform fromT(btQuaternion::getIdentity(), ToBt(origin));
     const btTransform toT(btQuaternion::getIdentity(), ToBt(origin + dir * end));
     for (int32_t slot : I.candidates) {
-        Entry& e = I.entries[slot];
+        Cold& e = I.cold[slot];
         btCollisionWorld::rayTestSingle(fromT, toT, e.bt.get(), e.shape.get(), e.bt->getWorldTransform(),
                                         probe);
     }
     if (probe.slot < 0) return std::nullopt;
-    const Entry& e = I.entries[probe.slot];
+    const Link& l = I.link[probe.slot];
     RaycastHit hit;
-    hit.collider = Ref<Collider>::FromRaw(e.collider, e.id);
+    hit.collider = Ref<Collider>::FromRaw(l.collider, l.id);
     hit.distance = probe.m_closestHitFraction * end;
     hit.point = origin + dir * hit.distance;
     glm::vec3 n = ToGlm(probe.normal);
@@ -1074,27 +1191,26 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     MoveResult result;
     Impl& I = *_impl;
     if (body._slot < 0 || !Finite(displacement)) return result;
-    Entry& self = I.entries[body._slot];
+    const int32_t slot = body._slot;
+    Hot& self = I.hot[slot];
+    Cold& selfCold = I.cold[slot];
     // The body may have been placed by hand since the frame began.
-    I.SyncEntry(self);
+    I.SyncEntry(slot);
     const LayerMask mask = body.CollisionMask();
     const bool still = displacement == glm::vec3(0);
     // Standing still where nothing could push it last time, with nothing near changed since (no
-    // collider in the cells it would ask about moved, came, went or changed): the same answer.
-    if (still && self.restAt != 0 && self.restMask == mask.bits) {
-        Bounds b = GeometryBounds(self.geom);
-        b.min -= glm::vec3(kMoveQueryMargin);
-        b.max += glm::vec3(kMoveQueryMargin);
-        if (!I.grid.ChangedSince({b.min, b.max}, self.restAt)) {
-            ++I.stats.restingMoves;
-            return result;
-        }
+    // collider whose box meets what it would ask about moved, came, went or changed): the same
+    // answer. Its own shape changing counts too: its box met the one it asked about.
+    if (still && selfCold.restAt != 0 && selfCold.restMask == mask.bits &&
+        !I.grid.ChangedSince(selfCold.restBox, selfCold.restAt)) {
+        ++I.stats.restingMoves;
+        return result;
     }
-    self.restAt = 0;
+    selfCold.restAt = 0;
     const glm::vec3 start = self.geom.center;
     glm::vec3 pos = start;
     auto place = [&](glm::vec3 p) {
-        self.bt->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(p)));
+        selfCold.bt->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(p)));
     };
     auto boundsAt = [&](glm::vec3 p) {
         ColliderGeometry g = self.geom;
@@ -1132,7 +1248,8 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         reach.min -= pad;
         reach.max += pad;
     }
-    auto candidatesFor = [&](const Bounds& b) -> std::vector<int32_t>& {
+    // The grid's boxes come with the query, so a pass reads the entries of those it keeps only.
+    auto candidatesFor = [&](const Bounds& b) -> std::vector<SpatialGrid::Found>& {
         if (!reach.Contains(b.min) || !reach.Contains(b.max)) {
             // Pushed further than planned: query again around where it is now.
             reach = b;
@@ -1141,30 +1258,35 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             I.moveQueried = false;
         }
         if (!I.moveQueried) {
-            I.QueryAabb(reach, I.moveReach, mask.bits);
-            std::erase_if(I.moveReach, [&](int32_t slot) { return !I.Blocks(I.entries[slot], self, mask); });
+            I.moveReach.clear();
+            I.grid.Query({reach.min, reach.max}, I.moveReach, mask.bits);
+            for (const SpatialGrid::Found& f : I.moveReach) __builtin_prefetch(&I.link[f.slot]);
+            std::erase_if(I.moveReach, [&](const SpatialGrid::Found& f) { return !I.Blocks(f.slot, slot, mask); });
+            for (const SpatialGrid::Found& f : I.moveReach) __builtin_prefetch(&I.hot[f.slot]);
             I.stats.movePairs += I.moveReach.size();
             I.moveQueried = true;
         }
         I.moveCandidates.clear();
         const SpatialGrid::Box box{b.min, b.max};
-        for (int32_t slot : I.moveReach)
-            if (I.entries[slot].fat.Overlaps(box)) I.moveCandidates.push_back(slot);
+        for (const SpatialGrid::Found& f : I.moveReach)
+            if (f.box.Overlaps(box)) I.moveCandidates.push_back(f);
         return I.moveCandidates;
     };
     I.moveQueried = false;
+    const bool upright = self.geom.kind == ShapeKind::Capsule && IsUpright(self.geom) &&
+                         self.geom.radius >= kMinDimension;
     for (int pass = 0; pass < kPushOutPasses; ++pass) {
         PushProbe probe;
-        probe.self = self.bt.get();
+        probe.self = selfCold.bt.get();
         const Swept here = bodyAt(pos);
-        for (int32_t slot : candidatesFor(boundsAt(pos))) {
-            Entry& other = I.entries[slot];
+        for (const SpatialGrid::Found& f : candidatesFor(boundsAt(pos))) {
+            const ColliderGeometry& other = I.hot[f.slot].geom;
             ++I.stats.exactTests;
-            if (!MayMeet(here, glm::vec3(0), other.geom)) {
+            if (!MayMeet(here, glm::vec3(0), other) || (upright && !MayPushOut(here, other))) {
                 ++I.stats.culledTests;
                 continue;
             }
-            I.collisionWorld.contactPairTest(self.bt.get(), other.bt.get(), probe);
+            I.collisionWorld.contactPairTest(selfCold.bt.get(), I.cold[f.slot].bt.get(), probe);
         }
         if (probe.depth <= 0) break;
         pos += ToGlm(probe.push);
@@ -1185,7 +1307,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             return r.m_hitFraction;
         }
     };
-    const auto* shape = static_cast<const btConvexShape*>(self.shape.get());
+    const auto* shape = static_cast<const btConvexShape*>(selfCold.shape.get());
     const float skin = std::max(0.0f, body.SkinWidth());
     glm::vec3 remaining = displacement;
     for (int pass = 0; pass < kSlidePasses; ++pass) {
@@ -1200,23 +1322,24 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         swept.min = glm::min(swept.min, end.min) - glm::vec3(kPenetrationSlop);
         swept.max = glm::max(swept.max, end.max) + glm::vec3(kPenetrationSlop);
         const Swept here = bodyAt(pos);
-        for (int32_t slot : candidatesFor(swept)) {
-            Entry& other = I.entries[slot];
+        for (const SpatialGrid::Found& f : candidatesFor(swept)) {
+            const ColliderGeometry& other = I.hot[f.slot].geom;
             ++I.stats.exactTests;
-            if (!MayMeet(here, remaining, other.geom)) {
+            if (!MayMeet(here, remaining, other)) {
                 ++I.stats.culledTests;
                 continue;
             }
-            if (other.geom.kind == ShapeKind::Box) {
-                btCollisionWorld::objectQuerySingle(shape, from, to, other.bt.get(), other.shape.get(),
-                                                    other.bt->getWorldTransform(), probe, 0);
+            if (other.kind == ShapeKind::Box) {
+                Cold& o = I.cold[f.slot];
+                btCollisionWorld::objectQuerySingle(shape, from, to, o.bt.get(), o.shape.get(),
+                                                    o.bt->getWorldTransform(), probe, 0);
                 continue;
             }
             // Capsule or sphere against the body's capsule: solved exactly, with the same rules as
             // the probe (the nearest hit that is in the way).
             float fraction;
             glm::vec3 n;
-            if (SweepRound(here, remaining, AsSwept(other.geom), fraction, n) &&
+            if (SweepRound(here, remaining, AsSwept(other), fraction, n) &&
                 fraction < probe.m_closestHitFraction && glm::dot(n, dir) < -1e-4f) {
                 probe.m_closestHitFraction = fraction;
                 probe.normal = ToBt(n);
@@ -1246,10 +1369,12 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     const bool moved = pos != start;
     self.geom.center = pos;
     place(pos);
-    I.PlaceInGrid(self, GeometryBounds(self.geom), moved);
+    const Bounds bounds = GeometryBounds(self.geom);
+    I.PlaceInGrid(slot, bounds, moved);
     if (still && !moved) {
-        self.restAt = I.grid.Clock();
-        self.restMask = mask.bits;
+        selfCold.restAt = I.grid.Clock();
+        selfCold.restMask = mask.bits;
+        selfCold.restBox = {bounds.min - glm::vec3(kMoveQueryMargin), bounds.max + glm::vec3(kMoveQueryMargin)};
     }
     return result;
 }
@@ -1273,7 +1398,7 @@ void Physics::DetectTriggerContacts() {
     // whichever of the two groups is smaller, asking the grid for members of the other group only.
     // Two standing colliders are never even looked at together, however many a level has.
     size_t movingTriggers = 0, standingTriggers = 0, plainMovers = 0;
-    for (auto& e : I.entries) {
+    for (const Hot& e : I.hot) {
         if (!e.seq) continue;
         if (e.trigger && e.mover)
             ++movingTriggers;
@@ -1287,24 +1412,24 @@ void Physics::DetectTriggerContacts() {
     const bool standingPairs = standingTriggers > 0 && plainMovers > 0;
     if (movingTriggers == 0 && !standingPairs) return;
     const bool fromStanding = standingTriggers <= plainMovers;
-    auto found = [&I](Entry& a, int32_t sa, Entry& b, int32_t sb) {
+    auto found = [&I](const Hot& a, int32_t sa, const Hot& b, int32_t sb) {
         if (!a.mover && !b.mover) ++I.stats.staticPairs;
         ++I.stats.triggerPairs;
-        if (!I.Touching(a, b)) return;
+        if (!I.Touching(sa, sb)) return;
         if (a.seq < b.seq)
             I.current.push_back({a.seq, b.seq, sa, sb});
         else
             I.current.push_back({b.seq, a.seq, sb, sa});
     };
-    for (size_t s = 0; s < I.entries.size(); ++s) {
-        Entry& a = I.entries[s];
+    for (size_t s = 0; s < I.Slots(); ++s) {
+        const Hot& a = I.hot[s];
         if (!a.seq) continue;
         const auto sa = static_cast<int32_t>(s);
         if (a.trigger && a.mover) {
             I.QueryAabb(GeometryBounds(a.geom), I.candidates);
             for (int32_t o : I.candidates) {
-                Entry& b = I.entries[o];
-                if (&b == &a || !b.seq || b.object == a.object) continue;
+                const Hot& b = I.hot[o];
+                if (&b == &a || !b.seq || I.link[o].object == I.link[s].object) continue;
                 if (b.trigger && b.mover && b.seq < a.seq) continue;  // found from b's side
                 found(a, sa, b, o);
             }
@@ -1319,8 +1444,8 @@ void Physics::DetectTriggerContacts() {
         I.candidates.clear();
         I.grid.Query({bounds.min, bounds.max}, I.candidates, SpatialGrid::kMover | SpatialGrid::kTrigger, want);
         for (int32_t o : I.candidates) {
-            Entry& b = I.entries[o];
-            if (!b.seq || b.object == a.object) continue;
+            const Hot& b = I.hot[o];
+            if (!b.seq || I.link[o].object == I.link[s].object) continue;
             found(a, sa, b, o);
         }
     }
@@ -1333,8 +1458,8 @@ void Physics::ReportTriggerContacts() {
     if (I.reporting) return;
     I.events.clear();
     auto event = [&](TriggerEdge edge, const Pair& p) {
-        const Entry& a = I.entries[p.slotA];
-        const Entry& b = I.entries[p.slotB];
+        const Link& a = I.link[p.slotA];
+        const Link& b = I.link[p.slotB];
         I.events.push_back({edge, Ref<Collider>::FromRaw(a.collider, a.id),
                             Ref<Collider>::FromRaw(b.collider, b.id), p.seqA, p.seqB});
     };

@@ -1055,5 +1055,52 @@ TEST_F(PhysicsTest, StillBodyIsTestedAgainOnlyWhenSomethingNearChanges) {
     EXPECT_EQ(physics.GetStats().restingMoves, 0u);
 }
 
+// A body standing still while another body is placed beside it: tested again only when the
+// other comes within its reach, and pushed out only by more than a slop of overlap (bodies in a
+// crowd stand about a skin apart and must not drift).
+struct NeighbourCase {
+    const char* name;
+    glm::vec3 to;      // where the other body is placed (both of radius 0.5: they touch 1 apart)
+    bool resting;      // the still move is answered without a test
+    float minX, maxX;  // where the still body ends
+};
+
+class PhysicsNeighbour : public PhysicsTest, public ::testing::WithParamInterface<NeighbourCase> {};
+
+TEST_P(PhysicsNeighbour, StillBodyAnswersForWhatCameNear) {
+    const NeighbourCase& c = GetParam();
+    auto w = MakeWorld(R"([
+        {"name": "Hero", "components": [{"type": "CharacterBody"}]},
+        {"name": "Other", "position": [4, 0, 4], "components": [{"type": "CharacterBody"}]}
+    ])");
+    Physics& physics = w->World().Service<Physics>();
+    auto& body = *w->Find("Hero").GetComponent<CharacterBody>();
+    auto still = [&] {
+        physics.ResetStats();
+        body.Move({0, 0, 0});
+        return physics.GetStats().restingMoves;
+    };
+    w->Step();
+    still();
+    ASSERT_EQ(still(), 1u);
+    w->Find("Other").GetTransform().SetPosition(c.to);
+    w->Step();
+    EXPECT_EQ(still(), c.resting ? 1u : 0u);
+    const glm::vec3 p = w->Find("Hero").GetTransform().Position();
+    EXPECT_GE(p.x, c.minX);
+    EXPECT_LE(p.x, c.maxX);
+    EXPECT_EQ(p.y, 0.0f);
+    EXPECT_EQ(p.z, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsNeighbour,
+    ::testing::Values(NeighbourCase{"NearbyButOutOfReach", {4.5f, 0, 4}, true, 0, 0},
+                      NeighbourCase{"ASkinAway", {1.02f, 0, 0}, false, 0, 0},
+                      NeighbourCase{"InsideByLessThanTheSlop", {1 - 2e-5f, 0, 0}, false, 0, 0},
+                      NeighbourCase{"InsideJustBeyondTheSlop", {1 - 4e-4f, 0, 0}, false, -1e-3f, -3e-4f},
+                      NeighbourCase{"Inside", {0.7f, 0, 0}, false, -0.31f, -0.29f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace lootvale::platform

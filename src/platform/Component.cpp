@@ -68,7 +68,6 @@ void Component::operator delete(void* p, std::size_t size) { Slabs().Free(p, siz
 Component::~Component() = default;
 
 Transform& Component::GetTransform() const { return _object->GetTransform(); }
-World& Component::GetWorld() const { return _object->GetWorld(); }
 const std::string& Component::TypeName() const { return _type->name; }
 
 // The base steps mark the type as having none, so the engine stops calling it.

@@ -34,7 +34,9 @@ public:
 
     SceneObject& Object() const { return *_object; }
     Transform& GetTransform() const;
-    World& GetWorld() const;
+    // Kept in the component itself: asked for in most per-frame steps, and the object's own
+    // record is seldom in the cache then.
+    World& GetWorld() const { return *_world; }
     const TypeInfo& Type() const { return *_type; }
     const std::string& TypeName() const;
 
@@ -83,6 +85,7 @@ private:
     friend class Content;
 
     SceneObject* _object = nullptr;
+    World* _world = nullptr;  // the object's, which never changes
     const TypeInfo* _type = nullptr;
     bool _enabled = true;
     bool _created = false;

@@ -30,6 +30,7 @@ void SceneObject::SetActive(bool active) {
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     Component& c = *component;
     c._object = this;
+    c._world = _world;
     if (!c._type) c._type = &TypeRegistry::OfComponent(typeid(c), typeid(c).name());
     _components.push_back(std::move(component));
     if (!_world->Loading() && _activeInHierarchy) {

@@ -18,6 +18,9 @@ namespace lootvale::platform {
 namespace {
 World* g_current = nullptr;
 constexpr double kTimeEpsilon = 1e-6;
+// How many components ahead the frame's step loops start loading: far enough to hide a miss
+// behind the calls before it, near enough to still be in the cache when its turn comes.
+constexpr size_t kFetchAhead = 4;
 
 std::filesystem::path MakeScratchDir() {
     static std::atomic<int> counter{0};
@@ -163,6 +166,7 @@ void World::Step(float deltaSeconds) {
     const size_t updates = _update.size();
     for (size_t i = 0; i < updates; ++i) {
         // Components live wherever their objects were allocated; fetch ahead of the calls.
+        if (i + kFetchAhead < updates) __builtin_prefetch(_update[i + kFetchAhead]);
         Component* c = _update[i];
         if (!c) continue;
         c->OnUpdate();
@@ -179,6 +183,7 @@ void World::Step(float deltaSeconds) {
 
     const size_t afters = _afterUpdate.size();
     for (size_t i = 0; i < afters; ++i) {
+        if (i + kFetchAhead < afters) __builtin_prefetch(_afterUpdate[i + kFetchAhead]);
         Component* c = _afterUpdate[i];
         // Components made during this frame's steps have not had their first frame yet.
         if (!c || !c->_started) continue;

@@ -1044,8 +1044,17 @@ void Physics::SyncTransforms() {
     const Link* link = I.link.data();
     const Cold* cold = I.cold.data();
     const size_t slots = I.Slots();
-    for (size_t slot = 0; slot < slots; ++slot)
+    // Each check reads the collider and its object's transform, which sit anywhere in memory:
+    // start loading them a few slots ahead.
+    constexpr size_t kAhead = 6;
+    for (size_t slot = 0; slot < slots; ++slot) {
+        if (slot + kAhead < slots && hot[slot + kAhead].seq) {
+            const Link& next = link[slot + kAhead];
+            __builtin_prefetch(next.collider);
+            __builtin_prefetch(&next.object->GetTransform());
+        }
         if (hot[slot].seq && !I.Current(hot[slot], link[slot], cold[slot])) I.UpdateEntry(static_cast<int32_t>(slot));
+    }
 }
 
 // ---------------------------------------------------------------- queries

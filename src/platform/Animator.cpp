@@ -18,14 +18,6 @@ constexpr int kMaxSwitchesPerStep = 16;
 constexpr int64_t kMaxLoopsPerStep = 10000;
 constexpr uint32_t kNoControllerKey = 0;
 
-// Whether every axis the track drives has a single key, so its pose is the same at any time.
-bool ConstantTrack(const AnimationTrack& t) {
-    auto single = [](const Curve& c) { return c.keys.size() == 1; };
-    for (const Curve* axis : {&t.x, &t.y, &t.z}) {
-        if (!axis->Empty() ? !single(*axis) : !(t.all.Empty() || single(t.all))) return false;
-    }
-    return true;
-}
 
 std::string ParameterName(uint32_t hash, std::string_view name) {
     if (!name.empty()) return "\"" + std::string(name) + "\"";
@@ -39,8 +31,7 @@ const std::string Animator::kNoState;
 
 // ---------------------------------------------------------------- parameters
 
-const CompiledController* Animator::Ready() const {
-    if (_ready) return _cc;
+const CompiledController* Animator::Prepare() const {
     _ready = true;
     _cc = _controller ? _controller->Compiled() : nullptr;
     if (_cc)
@@ -58,7 +49,7 @@ void Animator::Reset(const CompiledController& cc) const {
     _time = 0;
     _atStateStart = true;
     ++_stateSerial;
-    _bindings.assign(cc.clips.size(), {});
+    _bindings.assign(cc.tracks.size(), {});
 }
 
 void Animator::ReportOnce(uint32_t key, const std::string& message) const {
@@ -173,38 +164,34 @@ void Animator::Enter(int state) {
 }
 
 bool Animator::Holds(const CompiledController& cc, const CompiledController::Transition& t) const {
-    if (t.exitTime >= 0 && _time / StateLength(cc, _state) + 1e-9 < t.exitTime) return false;
     for (const auto& c : t.conditions) {
         bool set = _values[c.parameter] != 0;
         if (c.trigger ? !set : set != c.equals) return false;
     }
-    return true;
+    return t.exitTime < 0 || !(_time / StateLength(cc, _state) + 1e-9 < t.exitTime);
 }
 
 bool Animator::TryTransition(const CompiledController& cc) {
-    auto take = [&](const std::vector<int>& list) {
-        for (int index : list) {
-            const auto& t = cc.transitions[index];
-            if (t.from < 0 && t.to == _state && !t.toSelf) continue;
-            if (!Holds(cc, t)) continue;
-            for (const auto& c : t.conditions)
-                if (c.trigger) _values[c.parameter] = 0;
-            // The state being left shows its pose at the moment it ends (a swing's last key), which
-            // a step that runs on into the next state would otherwise never draw.
-            ApplyPose(cc);
-            Enter(t.to);
-            return true;
-        }
-        return false;
-    };
-    return take(cc.anyStateTransitions) || take(cc.states[_state].transitions);
+    for (int index : cc.states[_state].candidates) {
+        const auto& t = cc.transitions[index];
+        if (!Holds(cc, t)) continue;
+        for (const auto& c : t.conditions)
+            if (c.trigger) _values[c.parameter] = 0;
+        // The state being left shows its pose at the moment it ends (a swing's last key), which
+        // a step that runs on into the next state would otherwise never draw.
+        ApplyPose(cc);
+        Enter(t.to);
+        return true;
+    }
+    return false;
 }
 
 // ---------------------------------------------------------------- stepping
 
 void Animator::Step(float deltaSeconds) {
-    // Events may replace or drop the controller; keep this one alive until the step ends.
-    std::shared_ptr<AnimatorController> keep = _controller;
+    // Events may replace or drop the controller; the first event of the step keeps this one alive
+    // until the step ends (a step without events pays nothing for that).
+    std::shared_ptr<AnimatorController> keep;
     const CompiledController* cc = Ready();
     if (!cc) return;
     double remaining = std::max(0.0, static_cast<double>(deltaSeconds) * _speed);
@@ -213,19 +200,12 @@ void Animator::Step(float deltaSeconds) {
         const auto& state = cc->states[_state];
         if (remaining <= 0 || state.speed <= 0) break;
         // Stop at the next exit time on the way, so the rest of the step plays in the next state.
-        const double length = StateLength(*cc, _state);
         const double target = _time + remaining * state.speed;
         double stop = target;
-        auto boundary = [&](int index) {
-            const auto& t = cc->transitions[index];
-            if (t.exitTime < 0) return;
-            double at = t.exitTime * length;
+        for (double at : state.exitStops)
             if (at > _time && at < stop) stop = at;
-        };
-        for (int index : state.transitions) boundary(index);
-        for (int index : cc->anyStateTransitions) boundary(index);
 
-        EventOutcome outcome = FireEvents(*cc, _time, stop);
+        EventOutcome outcome = FireEvents(*cc, _time, stop, keep);
         if (outcome == EventOutcome::Stopped) return;
         if (outcome == EventOutcome::StateChanged) break;
         remaining = stop >= target ? 0 : remaining - (stop - _time) / state.speed;
@@ -235,7 +215,8 @@ void Animator::Step(float deltaSeconds) {
     ApplyPose(*cc);
 }
 
-Animator::EventOutcome Animator::FireEvents(const CompiledController& cc, double from, double to) {
+Animator::EventOutcome Animator::FireEvents(const CompiledController& cc, double from, double to,
+                                            std::shared_ptr<AnimatorController>& keep) {
     const int clipIndex = cc.states[_state].clip;
     if (clipIndex < 0) return EventOutcome::Done;
     const auto& events = cc.events[clipIndex];
@@ -246,9 +227,11 @@ Animator::EventOutcome Animator::FireEvents(const CompiledController& cc, double
 
     auto fire = [&](const AnimationEventKey& e) {
         const uint64_t serial = _stateSerial;
+        if (!keep) keep = _controller;
         Dispatch(e.method, clip.name);
-        // The method may have switched us off or changed the state; what follows belongs to the old pass.
-        if (!IsActiveAndEnabled() || !_ready) return EventOutcome::Stopped;
+        // The method may have switched us off, changed the state or the controller; what follows
+        // belongs to the old pass (and, for another controller, to data this animator no longer has).
+        if (!IsActiveAndEnabled() || !_ready || _cc != &cc) return EventOutcome::Stopped;
         if (serial != _stateSerial) return EventOutcome::StateChanged;
         return EventOutcome::Done;
     };
@@ -296,18 +279,16 @@ bool Animator::Dispatch(const std::string& method, const std::string& clip) {
     return found;
 }
 
-Transform* Animator::Bind(size_t clip, size_t track, const AnimationTrack& t) {
-    auto& list = _bindings[clip];
-    if (list.empty()) list.resize(_cc->clips[clip]->tracks.size());
-    Binding& b = list[track];
-    if (Transform* target = b.target.Get()) return target;
+Transform* Animator::Bind(const CompiledController& cc, uint32_t track) {
+    const CompiledController::Track& t = cc.tracks[track];
+    Binding& b = _bindings[track];
     // First use, or the object went away: look again (a swapped weapon model comes back by name).
-    Transform* target = GetTransform().Find(t.path);
+    Transform* target = GetTransform().Find(t.source->path);
     if (!target) {
         if (!b.reported) {
             b.reported = true;
-            Log::Error("Animator on " + Object().Path() + ": clip \"" + _cc->clips[clip]->name + "\" of " +
-                       _controller->DisplayName() + " animates \"" + t.path + "\", which is not there");
+            Log::Error("Animator on " + Object().Path() + ": clip \"" + cc.clips[t.clip]->name + "\" of " +
+                       _controller->DisplayName() + " animates \"" + t.source->path + "\", which is not there");
         }
         return nullptr;
     }
@@ -318,19 +299,24 @@ Transform* Animator::Bind(size_t clip, size_t track, const AnimationTrack& t) {
 }
 
 void Animator::ApplyPose(const CompiledController& cc) {
+    using Axis = CompiledController::Track::Axis;
     const int clipIndex = cc.states[_state].clip;
     if (clipIndex < 0) return;
     const AnimationClip& clip = *cc.clips[clipIndex];
     if (clip.tracks.empty()) return;
     const double length = clip.duration;
     const float t = static_cast<float>(clip.loop ? std::fmod(_time, length) : std::min(_time, length));
-    for (size_t i = 0; i < clip.tracks.size(); ++i) {
-        const AnimationTrack& track = clip.tracks[i];
-        Transform* target = Bind(static_cast<size_t>(clipIndex), i, track);
-        if (!target) continue;
-        Binding& binding = _bindings[clipIndex][i];
-        if (binding.constant < 0) binding.constant = ConstantTrack(track) ? 1 : 0;
-        if (binding.constant && binding.written) {
+    const uint32_t first = cc.firstTrack[clipIndex];
+    const uint32_t end = first + static_cast<uint32_t>(clip.tracks.size());
+    for (uint32_t i = first; i < end; ++i) {
+        const CompiledController::Track& track = cc.tracks[i];
+        Binding& binding = _bindings[i];
+        Transform* target = binding.target.Get();
+        if (!target) [[unlikely]] {
+            target = Bind(cc, i);
+            if (!target) continue;
+        }
+        if (track.constant && binding.written) {
             const bool holds = track.property == AnimationProperty::Rotation
                                    ? target->LocalRotation() == binding.writtenRotation
                                : track.property == AnimationProperty::Position
@@ -339,12 +325,11 @@ void Animator::ApplyPose(const CompiledController& cc) {
             if (holds) continue;
         }
         auto drive = [&](glm::vec3 v) {
-            const Curve* axes[3] = {&track.x, &track.y, &track.z};
             for (int a = 0; a < 3; ++a) {
-                if (!axes[a]->Empty())
-                    v[a] = axes[a]->Evaluate(t);
-                else if (!track.all.Empty())
-                    v[a] = track.all.Evaluate(t);
+                if (track.axis[a] == Axis::Fixed)
+                    v[a] = track.fixed[a];
+                else if (track.axis[a] == Axis::Curved)
+                    v[a] = track.curve[a]->Evaluate(t, binding.cursor[a]);
             }
             return v;
         };
@@ -357,11 +342,23 @@ void Animator::ApplyPose(const CompiledController& cc) {
                 target->SetLocalScale(drive(target->LocalScale()));
                 binding.writtenValue = target->LocalScale();
                 break;
-            case AnimationProperty::Rotation:
+            case AnimationProperty::Rotation: {
                 // Undriven axes keep the rest pose: Euler angles read back from a quaternion drift.
-                target->SetLocalEulerAngles(drive(binding.restEuler));
+                const glm::vec3 euler = drive(binding.restEuler);
+                // Axes on a single key keep their half angles from the controller.
+                glm::vec3 c, s;
+                for (int a = 0; a < 3; ++a) {
+                    if (track.axis[a] == Axis::Fixed) {
+                        c[a] = track.fixedCos[a];
+                        s[a] = track.fixedSin[a];
+                    } else {
+                        Transform::HalfAngle(euler[a], c[a], s[a]);
+                    }
+                }
+                target->SetLocalEulerAngles(c, s);
                 binding.writtenRotation = target->LocalRotation();
                 break;
+            }
         }
         binding.written = true;
     }

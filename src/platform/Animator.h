@@ -62,20 +62,22 @@ public:
 private:
     friend class AnimationSystem;
     enum class EventOutcome { Done, StateChanged, Stopped };
+    // One per track of every clip of the controller, in the controller's track order.
     struct Binding {
         Ref<Transform> target;
+        glm::quat writtenRotation{1, 0, 0, 0};
         glm::vec3 restEuler{0};
+        // What a track of single keys wrote last (position or scale; writtenRotation for a
+        // rotation): while its target still holds it, writing again would change nothing.
+        glm::vec3 writtenValue{0};
+        uint32_t cursor[3] = {0, 0, 0};  // each axis curve's segment found last
         bool resolved = false;
         bool reported = false;
-        // A track whose every driven axis has one key poses the same way each frame: while its
-        // target still holds what it wrote last, writing again would change nothing.
-        int8_t constant = -1;  // -1: not known yet
         bool written = false;
-        glm::vec3 writtenValue{0};
-        glm::quat writtenRotation{1, 0, 0, 0};
     };
-
-    const CompiledController* Ready() const;  // initialises on first use; null without a usable controller
+    // Initialises on first use; null without a usable controller.
+    const CompiledController* Ready() const { return _ready ? _cc : Prepare(); }
+    const CompiledController* Prepare() const;
     void Reset(const CompiledController& cc) const;
     int Parameter(uint32_t hash, AnimatorParameterType type, std::string_view name) const;
     void ReportOnce(uint32_t key, const std::string& message) const;
@@ -83,10 +85,11 @@ private:
     bool TryTransition(const CompiledController& cc);
     bool Holds(const CompiledController& cc, const CompiledController::Transition& t) const;
     double StateLength(const CompiledController& cc, int state) const;
-    EventOutcome FireEvents(const CompiledController& cc, double from, double to);
+    EventOutcome FireEvents(const CompiledController& cc, double from, double to,
+                            std::shared_ptr<AnimatorController>& keep);
     bool Dispatch(const std::string& method, const std::string& clip);
     void ApplyPose(const CompiledController& cc);
-    Transform* Bind(size_t clip, size_t track, const AnimationTrack& t);
+    Transform* Bind(const CompiledController& cc, uint32_t track);
 
     // Mutable so that reads on a fresh animator see the controller's defaults.
     mutable bool _ready = false;
@@ -97,7 +100,7 @@ private:
     mutable bool _atStateStart = true;  // events at time 0 still due
     mutable uint64_t _stateSerial = 0;
     mutable std::vector<uint32_t> _reported;
-    mutable std::vector<std::vector<Binding>> _bindings;  // per clip, per track
+    mutable std::vector<Binding> _bindings;  // per track of the controller (CompiledController::tracks)
     int32_t _slot = -1;
     // The components an event calls, listed afresh per event into storage kept between events.
     std::vector<Ref<Component>> _receivers;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/Random.h"
+#include "platform/Transform.h"
 
 namespace lootvale::platform {
 
@@ -44,6 +45,28 @@ std::string Number(float x) {
     return out.str();
 }
 
+CompiledController::Track CompileTrack(const AnimationTrack& t, int clip) {
+    using Axis = CompiledController::Track::Axis;
+    CompiledController::Track ct{&t, clip, t.property, {}, true, {}, {1, 1, 1}, {}, {}};
+    const Curve* own[3] = {&t.x, &t.y, &t.z};
+    for (int a = 0; a < 3; ++a) {
+        // An axis without a curve of its own follows `all`, when there is one.
+        const Curve* c = !own[a]->Empty() ? own[a] : !t.all.Empty() ? &t.all : nullptr;
+        if (!c) {
+            ct.axis[a] = Axis::Left;
+        } else if (c->keys.size() == 1) {
+            ct.axis[a] = Axis::Fixed;
+            ct.fixed[a] = c->keys.front().value;
+            Transform::HalfAngle(ct.fixed[a], ct.fixedCos[a], ct.fixedSin[a]);
+        } else {
+            ct.axis[a] = Axis::Curved;
+            ct.curve[a] = c;
+            ct.constant = false;
+        }
+    }
+    return ct;
+}
+
 }  // namespace
 
 const CompiledController* AnimatorController::Compiled() const {
@@ -79,6 +102,8 @@ const CompiledController* AnimatorController::Compiled() const {
                 if (t.x.Empty() && t.y.Empty() && t.z.Empty() && t.all.Empty())
                     Fail(where + ": the track of " + Quote(t.path) + " has no curve (give x, y, z or all)");
             cc->clips.push_back(&c);
+            cc->firstTrack.push_back(static_cast<uint32_t>(cc->tracks.size()));
+            for (const auto& t : c.tracks) cc->tracks.push_back(CompileTrack(t, static_cast<int>(i)));
             auto sorted = c.events;
             std::stable_sort(
                 sorted.begin(), sorted.end(),
@@ -136,6 +161,20 @@ const CompiledController* AnimatorController::Compiled() const {
             else
                 cc->states[ct.from].transitions.push_back(index);
             cc->transitions.push_back(std::move(ct));
+        }
+        for (size_t s = 0; s < cc->states.size(); ++s) {
+            auto& state = cc->states[s];
+            const int clip = state.clip;
+            const double length = clip < 0 ? 1.0 : cc->clips[clip]->duration;
+            for (int index : cc->anyStateTransitions) {
+                const auto& t = cc->transitions[index];
+                if (t.to != static_cast<int>(s) || t.toSelf) state.candidates.push_back(index);
+            }
+            state.candidates.insert(state.candidates.end(), state.transitions.begin(), state.transitions.end());
+            for (const std::vector<int>* list : {&state.transitions, &cc->anyStateTransitions})
+                for (int index : *list)
+                    if (cc->transitions[index].exitTime >= 0)
+                        state.exitStops.push_back(cc->transitions[index].exitTime * length);
         }
     } catch (const Failure& f) {
         _error = DisplayName() + ": " + f.what;

@@ -108,13 +108,33 @@ struct CompiledController {
         int clip;  // -1: none
         float speed;
         std::vector<int> transitions;  // leaving this state, in content order
+        // What a step in this state tries each time: the any-state transitions that may leave it,
+        // then its own, in that order.
+        std::vector<int> candidates;
+        // Clip seconds at which a transition of this state or of any state has its exit time.
+        std::vector<double> exitStops;
     };
     std::vector<Parameter> parameters;
     std::vector<State> states;
     std::vector<Transition> transitions;
     std::vector<int> anyStateTransitions;
+    // A track ready for posing: what drives each axis, worked out once for every animator.
+    struct Track {
+        enum class Axis : uint8_t { Left, Fixed, Curved };  // Left: not driven, the target's value stays
+        const AnimationTrack* source;
+        int clip;
+        AnimationProperty property;
+        Axis axis[3];
+        bool constant;         // every driven axis has a single key: the same pose at any time
+        float fixed[3];        // the single key's value, for Fixed axes
+        float fixedCos[3];     // and for rotations its half angle (Transform::HalfAngle)
+        float fixedSin[3];
+        const Curve* curve[3];  // for Curved axes
+    };
     std::vector<const AnimationClip*> clips;             // by index
     std::vector<std::vector<AnimationEventKey>> events;  // per clip, by time
+    std::vector<Track> tracks;                           // every clip's tracks, clip after clip
+    std::vector<uint32_t> firstTrack;                    // per clip: where its tracks start in `tracks`
     int defaultState = 0;
 
     int FindParameter(uint32_t hash) const;

@@ -40,9 +40,10 @@ const char* WrapName(CurveWrap w) {
     }
 }
 
-}  // namespace
-
-float Curve::Evaluate(float t) const {
+// The value at t, found by upper bound (the first key later than t) or from the cursor's guess.
+template <bool kCursor>
+float EvaluateAt(const std::vector<CurveKey>& keys, CurveWrap preWrap, CurveWrap postWrap, float t,
+                 uint32_t* cursor) {
     if (keys.empty()) return 0;
     if (keys.size() == 1) return keys.front().value;
     const float start = keys.front().time, end = keys.back().time;
@@ -54,17 +55,42 @@ float Curve::Evaluate(float t) const {
         t = Wrap(t, start, end, postWrap);
 
     // The segment [k0, k1] holding t; equal key times make a step, the later key wins.
-    auto it =
-        std::upper_bound(keys.begin(), keys.end(), t, [](float x, const CurveKey& k) { return x < k.time; });
-    if (it == keys.end()) return keys.back().value;
-    if (it == keys.begin()) return keys.front().value;
-    const CurveKey& k1 = *it;
-    const CurveKey& k0 = *(it - 1);
+    const size_t n = keys.size();
+    size_t i;
+    auto upper = [&] {
+        return static_cast<size_t>(
+            std::upper_bound(keys.begin(), keys.end(), t, [](float x, const CurveKey& k) { return x < k.time; }) -
+            keys.begin());
+    };
+    if constexpr (kCursor) {
+        // Keys never decrease in time, so a guess whose key is later than t and whose previous
+        // key is not is exactly the upper bound.
+        i = *cursor;
+        const bool hit = i <= n && (i == n || t < keys[i].time) && (i == 0 || keys[i - 1].time <= t);
+        if (!hit) {
+            i = upper();
+            *cursor = static_cast<uint32_t>(i);
+        }
+    } else {
+        i = upper();
+    }
+    if (i == n) return keys.back().value;
+    if (i == 0) return keys.front().value;
+    const CurveKey& k1 = keys[i];
+    const CurveKey& k0 = keys[i - 1];
     const float dt = k1.time - k0.time;
     if (dt <= 0) return k1.value;
     const float s = (t - k0.time) / dt, s2 = s * s, s3 = s2 * s;
     const float h00 = 2 * s3 - 3 * s2 + 1, h10 = s3 - 2 * s2 + s, h01 = -2 * s3 + 3 * s2, h11 = s3 - s2;
     return h00 * k0.value + h10 * dt * k0.outTangent + h01 * k1.value + h11 * dt * k1.inTangent;
+}
+
+}  // namespace
+
+float Curve::Evaluate(float t) const { return EvaluateAt<false>(keys, preWrap, postWrap, t, nullptr); }
+
+float Curve::Evaluate(float t, uint32_t& cursor) const {
+    return EvaluateAt<true>(keys, preWrap, postWrap, t, &cursor);
 }
 
 Curve Curve::Linear(float t0, float v0, float t1, float v1) {

@@ -6,6 +6,7 @@
 // or just the array of keys. A key without tangents gets straight-line tangents to its
 // neighbours, so a curve of such keys is piecewise linear; give tangents for smooth shapes.
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/Reflection.h"
@@ -28,6 +29,9 @@ struct Curve {
 
     // Empty curve: 0. One key: its value everywhere.
     float Evaluate(float t) const;
+    // The same value; `cursor` keeps the segment found last between calls, so a caller playing
+    // the curve forward finds its segment without a search. Start it at 0; any value is safe.
+    float Evaluate(float t, uint32_t& cursor) const;
     bool Empty() const { return keys.empty(); }
     float StartTime() const { return keys.empty() ? 0 : keys.front().time; }
     float EndTime() const { return keys.empty() ? 0 : keys.back().time; }

@@ -2,14 +2,16 @@
 
 namespace lootvale::platform {
 
+// Never destroyed: objects that die during static destruction still release their handles, and
+// Alive reads the slot array without asking whether it still exists.
 std::vector<uint32_t>& HandleTable::Slots() {
-    static std::vector<uint32_t> slots{0};
-    return slots;
+    static auto* slots = new std::vector<uint32_t>{0};
+    return *slots;
 }
 
 std::vector<uint32_t>& HandleTable::FreeList() {
-    static std::vector<uint32_t> freeList;
-    return freeList;
+    static auto* freeList = new std::vector<uint32_t>;
+    return *freeList;
 }
 
 HandleId HandleTable::Acquire() {
@@ -21,6 +23,7 @@ HandleId HandleTable::Acquire() {
         return {index, slots[index]};
     }
     slots.push_back(1);
+    s_view = {slots.data(), slots.size()};
     return {static_cast<uint32_t>(slots.size() - 1), 1};
 }
 

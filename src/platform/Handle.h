@@ -3,6 +3,7 @@
 // A handle is a slot index plus a generation; the slot's generation moves on when the
 // target dies, so a stale handle can never reach freed memory.
 
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -19,12 +20,21 @@ class HandleTable {
 public:
     static HandleId Acquire();
     static void Release(HandleId id);
+    // Every weak reference asks this on every use, so it reads a plain copy of the slot array's
+    // place instead of going through the function-local static (its guard and an out-of-line call).
     static bool Alive(HandleId id) {
-        auto& s = Slots();
-        return id.index != 0 && id.index < s.size() && s[id.index] == id.generation;
+        return id.index != 0 && id.index < s_view.size && s_view.generations[id.index] == id.generation;
     }
 
 private:
+    // Zero until the first handle is handed out (so safe while statics are still being made):
+    // nothing is alive before then. Set again whenever the slot array grows.
+    struct View {
+        const uint32_t* generations;
+        size_t size;
+    };
+    static constinit inline View s_view{nullptr, 0};
+
     static std::vector<uint32_t>& Slots();
     static std::vector<uint32_t>& FreeList();
 };

@@ -11,8 +11,9 @@ namespace lootvale::platform {
 glm::vec3 Transform::LocalEulerAngles() const { return glm::degrees(glm::eulerAngles(_localRotation)); }
 
 void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
-    _localRotation = glm::quat(glm::radians(degrees));
-    Touch();
+    glm::vec3 c, s;
+    for (int a = 0; a < 3; ++a) HalfAngle(degrees[a], c[a], s[a]);
+    SetLocalEulerAngles(c, s);
 }
 
 glm::mat4 Transform::LocalMatrix() const {

@@ -4,6 +4,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <string_view>
@@ -37,6 +38,22 @@ public:
     }
     glm::vec3 LocalEulerAngles() const;             // degrees
     void SetLocalEulerAngles(glm::vec3 degrees);
+    // The same in two halves, for a caller that keeps the half angles of axes that do not change
+    // (the animator): HalfAngle of each axis, then the cosines and sines, set bit for bit what
+    // the degrees would (the steps glm takes from Euler angles to a quaternion).
+    static void HalfAngle(float degrees, float& cosHalf, float& sinHalf) {
+        const float half = glm::radians(degrees) * 0.5f;
+        cosHalf = std::cos(half);
+        sinHalf = std::sin(half);
+    }
+    void SetLocalEulerAngles(glm::vec3 cosHalf, glm::vec3 sinHalf) {
+        const glm::vec3 c = cosHalf, s = sinHalf;
+        _localRotation.w = c.x * c.y * c.z + s.x * s.y * s.z;
+        _localRotation.x = s.x * c.y * c.z - c.x * s.y * s.z;
+        _localRotation.y = c.x * s.y * c.z + s.x * c.y * s.z;
+        _localRotation.z = c.x * c.y * s.z - s.x * s.y * c.z;
+        Touch();
+    }
 
     glm::vec3 Position() const;
     void SetPosition(glm::vec3 world);

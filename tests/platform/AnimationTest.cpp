@@ -50,6 +50,19 @@ public:
     void Launch() { Calls().push_back({"Launch2", GetWorld().Clock().time}); }
 };
 
+// Gives its animator a controller of one empty state and reads it at once (which sets it up).
+class ControllerSwap : public Component {
+public:
+    void Swap() {
+        Calls().push_back({"Swap", GetWorld().Clock().time});
+        auto other = std::make_shared<AnimatorController>();
+        other->states = {{"Other", "", 1}};
+        Animator* animator = GetComponent<Animator>().Get();
+        animator->SetController(other);
+        (void)animator->CurrentStateName();
+    }
+};
+
 void RegisterSpies() {
     TypeRegistry::Component<EventSpy>("EventSpy")
         .Method("A", &EventSpy::A)
@@ -58,6 +71,7 @@ void RegisterSpies() {
         .Method("Vanish", &EventSpy::Vanish)
         .Method("Restart", &EventSpy::Restart);
     TypeRegistry::Component<SecondSpy>("SecondSpy").Method("Launch", &SecondSpy::Launch);
+    TypeRegistry::Component<ControllerSwap>("ControllerSwap").Method("Swap", &ControllerSwap::Swap);
 }
 
 // Idle loops; a trigger or the bool starts the others; Swing returns to Idle at its end.
@@ -359,6 +373,68 @@ TEST_F(AnimatorTest, ConstantTrackHoldsItsPoseAndRestoresIt) {
     W().Step(lootvale::testing::kStep);
     EXPECT_EQ(sword.LocalRotation(), held);
     EXPECT_EQ(sword.LocalPosition(), glm::vec3(1, 2, 1));
+}
+
+// A track whose object is destroyed says so once, then poses the object that takes its name
+// (a swapped weapon model), from where the clip is.
+TEST_F(AnimatorTest, TrackFindsAReplacedObjectByName) {
+    Load(R"({"asset": "AnimatorController", "states": [{"name": "Bob", "clip": "Bob"}],
+             "clips": [{"name": "Bob", "duration": 1, "loop": true, "tracks": [
+               {"path": "Model/Sword", "property": "Position", "y": [[0, 0], [1, 10]]}]}]})");
+    Transform& model = _world->Find("Hero/Model").GetTransform();
+    W().Step(0.25f);
+    EXPECT_NEAR(_world->Find("Hero/Model/Sword").GetTransform().LocalPosition().y, 2.5f, 1e-5f);
+
+    LogCapture log;
+    W().Destroy(_world->Find("Hero/Model/Sword"));
+    Run(0.25f);
+    EXPECT_EQ(log.Count("Animator on Hero: clip \"Bob\" of Anim/Test animates \"Model/Sword\", which is not there"),
+              1u);
+
+    Transform& fresh = W().CreateObject("Sword", &model).GetTransform();
+    fresh.SetLocalPosition({3, 0, 0});
+    W().Step(0.25f);
+    EXPECT_NEAR(fresh.LocalPosition().y, 7.5f, 1e-4f);
+    EXPECT_EQ(fresh.LocalPosition().x, 3) << "undriven axes stay";
+    EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+}
+
+// Clip time goes back when a state starts again and when a loop comes round; the pose follows.
+TEST_F(AnimatorTest, PoseFollowsTheClipBackToItsStart) {
+    Load(R"({"asset": "AnimatorController", "states": [{"name": "Idle", "clip": "Idle"}, {"name": "Swing", "clip": "Swing"}],
+        "clips": [{"name": "Idle", "duration": 1, "loop": true,
+                   "tracks": [{"path": "Model", "property": "Position", "x": [[0, 0], [0.25, 4], [0.5, 0], [1, 8]]}]},
+                  {"name": "Swing", "duration": 0.5,
+                   "tracks": [{"path": "Model/Sword", "property": "Rotation", "y": [[0, -60], [0.5, 60]]}]}]})");
+    Transform& model = _world->Find("Hero/Model").GetTransform();
+    Transform& sword = _world->Find("Hero/Model/Sword").GetTransform();
+    W().Step(0.75f);
+    EXPECT_NEAR(model.LocalPosition().x, 4, 1e-4f);
+    W().Step(0.375f);  // round the loop to 0.125
+    EXPECT_NEAR(model.LocalPosition().x, 2, 1e-4f);
+
+    ASSERT_TRUE(_animator->Play("Swing"));
+    W().Step(0.375f);
+    EXPECT_NEAR(sword.LocalEulerAngles().y, 30, 1e-3f);
+    ASSERT_TRUE(_animator->Play("Swing"));
+    W().Step(0.125f);
+    EXPECT_NEAR(sword.LocalEulerAngles().y, -30, 1e-3f);
+}
+
+// An event may give the animator another controller: the step ends there, and the old
+// controller's pass poses nothing more.
+TEST_F(AnimatorTest, EventThatSwapsTheControllerEndsTheStep) {
+    Load(R"({"asset": "AnimatorController", "states": [{"name": "Hold", "clip": "Hold"}, {"name": "Spin", "clip": "Spin"}],
+        "defaultState": "Spin",
+        "clips": [{"name": "Hold", "duration": 1, "tracks": [{"path": "Model", "property": "Position", "y": [[0, 7]]}]},
+                  {"name": "Spin", "duration": 1, "events": [{"time": 0.1, "method": "Swap"}, {"time": 0.2, "method": "Launch"}]}]})",
+         R"({"type": "EventSpy"}, {"type": "ControllerSwap"})");
+    W().Step(1.0f);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Swap"});
+    EXPECT_EQ(_animator->CurrentStateName(), "Other");
+    EXPECT_EQ(_world->Find("Hero/Model").GetTransform().LocalPosition(), glm::vec3(0));
+    W().Step(1.0f);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Swap"});
 }
 
 TEST_F(AnimatorTest, UnknownParametersChangeNothingAndSayOnce) {

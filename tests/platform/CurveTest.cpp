@@ -62,6 +62,27 @@ INSTANTIATE_TEST_SUITE_P(
         EvalCase{"BeforeTheStep", "[[0, 0], [1, 0], [1, 5], [2, 5]]", 0.99f, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The cursor only saves the search: in any order of times and from any first guess, each value is
+// exactly the one found without it.
+TEST(Curve, CursorGivesTheSameValuesInAnyOrder) {
+    const char* curves[] = {kRamp, kRampLoop, kRampPingPong, kShiftedLoop, "[[0, 0], [1, 0], [1, 5], [2, 5]]",
+                            R"({"keys": [[0, 0], [0.2, 3, 0, 0], [0.5, -1], [0.9, 2], [1.3, 0]], "post": "Loop"})"};
+    // Forward a frame at a time, then back to the start (a state played again), across the loop's
+    // end, onto key times (and both sides of the step) and far outside the keys.
+    std::vector<float> times;
+    for (int i = 0; i <= 200; ++i) times.push_back(static_cast<float>(i) / 60);
+    for (float t : {0.0f, 1.0f, 0.2f, 0.5f, 0.9f, 1.3f, 0.49f, 2.61f, -0.7f, 40.25f, 1.0f, 0.999f, 1.0f, 0.0f})
+        times.push_back(t);
+    for (const char* text : curves) {
+        const Curve c = Parse(text);
+        for (uint32_t first : {0u, 1u, 3u, 1000u}) {
+            uint32_t cursor = first;
+            for (float t : times)
+                ASSERT_EQ(c.Evaluate(t, cursor), c.Evaluate(t)) << text << " at " << t << ", first guess " << first;
+        }
+    }
+}
+
 TEST(Curve, WritesWhatItReads) {
     Curve c = Parse(R"({"keys": [[0, 1, 0.5, -0.5], [2, 3]], "pre": "PingPong", "post": "Loop"})");
     Curve back = Parse(FieldCodec<Curve>::Write(c).dump());

@@ -309,6 +309,8 @@ void Animator::ApplyPose(const CompiledController& cc) {
     const uint32_t first = cc.firstTrack[clipIndex];
     const uint32_t end = first + static_cast<uint32_t>(clip.tracks.size());
     for (uint32_t i = first; i < end; ++i) {
+        // Each track poses a child transform somewhere else in memory; ask for the next ones early.
+        if (i + 2 < end) __builtin_prefetch(_bindings[i + 2].target.Get());
         const CompiledController::Track& track = cc.tracks[i];
         Binding& binding = _bindings[i];
         Transform* target = binding.target.Get();
@@ -402,8 +404,11 @@ void AnimationSystem::Step(float deltaSeconds) {
     _stepping = true;
     // Animators enabled by an event wait for the next frame.
     const size_t count = _animators.size();
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
+        // Animators sit wherever their objects were made: start loading the next few early.
+        if (i + 4 < count) __builtin_prefetch(_animators[i + 4].Get());
         if (Animator* a = _animators[i].Get()) a->Step(deltaSeconds);
+    }
     _stepping = false;
     Compact();
 }

@@ -125,7 +125,7 @@ const CompiledController* AnimatorController::Compiled() const {
             }
             if (!(s.speed >= 0) || !std::isfinite(s.speed))
                 Fail("state " + Quote(s.name) + ": speed must be 0 or more");
-            cc->states.push_back({s.name, clip, s.speed, {}});
+            cc->states.push_back({s.name, clip, s.speed, {}, {}, {}});
         }
         cc->defaultState = defaultState.empty() ? 0 : cc->FindState(defaultState);
         if (cc->defaultState < 0) Fail("defaultState: no state " + Quote(defaultState));

@@ -5,8 +5,8 @@
 // plays the whole dungeon rather than ending at a death (the bot then never backs off).
 //
 // Timed: each frame's world step (logic, collision, animation; nothing is drawn headless), not
-// the bot's thinking between frames; every run is played twice and each frame keeps the lower of
-// its two times. Reported against the frame's game time (1/60 s):
+// the bot's thinking between frames; every run is played twice, the two sizes taking turns, and
+// each frame keeps the lower of its two times. Reported against the frame's game time (1/60 s):
 //   game_sim_over_wall            game seconds per wall second over the 30-enemy run
 //   game_frame_p99_over_median    the tail of that run's frames
 //   game_10x_enemies_frame_cost   mean frame with 300 enemies over the mean with 30, over the
@@ -81,12 +81,10 @@ Run PlayOnce(const fs::path& content, const fs::path& data, const std::string& s
     return r;
 }
 
-// The run twice: it is the same game both times (same seed, same input), so each frame keeps the
-// lower of its two times, which drops what other processes on the machine cost it. A second run
-// that plays differently (it should not) is left out.
-Run Play(const fs::path& content, const fs::path& data, const std::string& scene, double gameSeconds) {
-    Run first = PlayOnce(content, data, scene, gameSeconds);
-    Run second = PlayOnce(content, data, scene, gameSeconds);
+// A run and its repeat: it is the same game both times (same seed, same input), so each frame
+// keeps the lower of its two times, which drops what other processes on the machine cost it. A
+// repeat that plays differently (it should not) is left out.
+Run Lower(Run first, const Run& second) {
     if (second.frameMicros.size() != first.frameMicros.size() || second.enemiesLeft != first.enemiesLeft) {
         std::printf("note: the repeat of the run played differently (%zu frames, not %zu); one run only\n",
                     second.frameMicros.size(), first.frameMicros.size());
@@ -166,11 +164,15 @@ int main(int argc, char** argv) {
     const int base = std::max(30, busiest.enemies);
     fs::path small = crowd(base), large = crowd(base * 10);
     if (small.empty() || large.empty()) return 1;
-    Run a = Play(small, root / "data1", busiest.scene, 900);
-    Print("1x", a);
+    // The two sizes take turns (small, large, small, large), so a slower spell of the machine
+    // falls on both of them rather than on one size's pair of runs.
+    Run a = PlayOnce(small, root / "data1", busiest.scene, 900);
     // The 10x run plays the same stretch from the dungeon's start (at most a minute and a half).
     const double window = std::min(90.0, a.frameMicros.size() * kFrameSeconds);
-    Run b = Play(large, root / "data10", busiest.scene, window);
+    Run b = PlayOnce(large, root / "data10", busiest.scene, window);
+    a = Lower(std::move(a), PlayOnce(small, root / "data1", busiest.scene, 900));
+    b = Lower(std::move(b), PlayOnce(large, root / "data10", busiest.scene, window));
+    Print("1x", a);
     Print("10x", b);
     const size_t frames = std::min(a.frameMicros.size(), b.frameMicros.size());
 

@@ -154,19 +154,24 @@ void FieldCodec<Curve>::Read(const Json& v, Curve& out, LoadContext& ctx) {
         ctx.field = field + ".keys";
         ctx.Fail("expected an array of keys");
     }
+    c.keys.reserve(keys->size());
     for (size_t i = 0; i < keys->size(); ++i) {
         const Json& k = (*keys)[i];
-        ctx.field = field + ".keys[" + std::to_string(i) + "]";
+        // The key's name only for an error: items built during play read curves of a dozen keys.
+        auto fail = [&](const std::string& what) {
+            ctx.field = field + ".keys[" + std::to_string(i) + "]";
+            ctx.Fail(what);
+        };
         if (!k.is_array() || (k.size() != 2 && k.size() != 3 && k.size() != 4))
-            ctx.Fail("expected a key [time, value], [time, value, tangent] or [time, value, in, out]");
+            fail("expected a key [time, value], [time, value, tangent] or [time, value, in, out]");
         for (auto& n : k)
-            if (!n.is_number()) ctx.Fail("key entries must be numbers");
+            if (!n.is_number()) fail("key entries must be numbers");
         CurveKey key{k[0].get<float>(), k[1].get<float>(), 0, 0};
-        if (!std::isfinite(key.time) || !std::isfinite(key.value)) ctx.Fail("key entries must be finite");
+        if (!std::isfinite(key.time) || !std::isfinite(key.value)) fail("key entries must be finite");
         if (!c.keys.empty() && key.time < c.keys.back().time) {
             std::ostringstream msg;
             msg << "key times must not decrease (" << key.time << " after " << c.keys.back().time << ")";
-            ctx.Fail(msg.str());
+            fail(msg.str());
         }
         c.keys.push_back(key);
     }

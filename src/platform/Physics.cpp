@@ -201,20 +201,20 @@ bool MayPushOut(const Swept& body, const ColliderGeometry& other) {
     return !(gap > kGapTolerance - kPenetrationSlop);
 }
 
-// Where a sphere-swept segment moving along `d` first touches another (a sphere or capsule):
-// the fraction of the move and the normal there, pointing from `other` to the mover. The distance
+// Where a shape moving along `d` first comes within `reach` of another, given the closest points
+// of the two cores with the mover offset along the move (`closest(offset, onMover, onOther)`): the
+// fraction of the move and the normal there, pointing from the other to the mover. The distance
 // between two convex shapes changes convexly along a straight move, so Newton steps from the start
 // never pass the first touch; a few steps reach it. False when they do not meet within the move or
 // the mover is not closing in. Exact, and far cheaper than a general convex cast.
-bool SweepRound(const Swept& body, glm::vec3 d, const Swept& other, float& fraction, glm::vec3& normal) {
+template <class Closest>
+bool Advance(glm::vec3 d, float reach, const Closest& closest, float& fraction, glm::vec3& normal) {
     constexpr int kSteps = 32;
     constexpr float kTouch = 1e-4f;
-    const float reach = body.r + other.r;
     float t = 0;
     for (int i = 0; i < kSteps; ++i) {
-        const glm::vec3 offset = d * t;
         glm::vec3 c1, c2;
-        SegmentClosestPoints(body.a + offset, body.b + offset, other.a, other.b, c1, c2);
+        closest(d * t, c1, c2);
         const glm::vec3 apart = c1 - c2;
         const float dist = glm::length(apart);
         // Cores crossing: the way back is straight against the move.
@@ -231,6 +231,55 @@ bool SweepRound(const Swept& body, glm::vec3 d, const Swept& other, float& fract
         if (t > 1) return false;
     }
     return false;
+}
+
+// A sphere-swept segment moving along `d` against another (a sphere or capsule).
+bool SweepRound(const Swept& body, glm::vec3 d, const Swept& other, float& fraction, glm::vec3& normal) {
+    return Advance(
+        d, body.r + other.r,
+        [&](glm::vec3 offset, glm::vec3& c1, glm::vec3& c2) {
+            SegmentClosestPoints(body.a + offset, body.b + offset, other.a, other.b, c1, c2);
+        },
+        fraction, normal);
+}
+
+// Whether SweepUprightBox can answer for this pair: an upright mover (a vertical segment or a
+// point) and a box turned about the vertical only, so the mover stays upright in the box's frame.
+bool UprightAgainstUprightBox(const Swept& body, const ColliderGeometry& box) {
+    return body.a.x == body.b.x && body.a.z == body.b.z && box.rotation.x == 0 && box.rotation.z == 0;
+}
+
+// An upright sphere-swept segment moving along `d` against a box, as Bullet sees a box: the
+// inner box `core` (half extents, in the box's frame) rounded by `margin`.
+bool SweepUprightBox(const Swept& body, glm::vec3 d, const ColliderGeometry& box, glm::vec3 core, float margin,
+                     float& fraction, glm::vec3& normal) {
+    const glm::quat toBox = glm::conjugate(box.rotation);
+    const glm::vec3 a = toBox * (body.a - box.center), dl = toBox * d;
+    const float y0 = std::min(a.y, a.y + (body.b.y - body.a.y)), y1 = std::max(a.y, a.y + (body.b.y - body.a.y));
+    glm::vec3 n;
+    const bool hit = Advance(
+        dl, body.r + margin,
+        [&](glm::vec3 offset, glm::vec3& c1, glm::vec3& c2) {
+            const glm::vec3 p = a + offset;
+            const float lo = y0 + offset.y, hi = y1 + offset.y;
+            c2.x = std::clamp(p.x, -core.x, core.x);
+            c2.z = std::clamp(p.z, -core.z, core.z);
+            c1.x = p.x;
+            c1.z = p.z;
+            if (hi < -core.y) {
+                c1.y = hi;
+                c2.y = -core.y;
+            } else if (lo > core.y) {
+                c1.y = lo;
+                c2.y = core.y;
+            } else {
+                // The heights overlap: the nearest points face each other across the ground.
+                c1.y = c2.y = 0.5f * (std::max(lo, -core.y) + std::min(hi, core.y));
+            }
+        },
+        fraction, n);
+    if (hit) normal = box.rotation * n;
+    return hit;
 }
 
 // The broadphase: a uniform grid over the ground plane (x, z), hashed, each cell holding the
@@ -1338,18 +1387,23 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
                 ++I.stats.culledTests;
                 continue;
             }
-            if (other.kind == ShapeKind::Box) {
-                Cold& o = I.cold[f.slot];
+            // Solved exactly where the shapes allow it, with the same rules as the probe (the
+            // nearest hit that is in the way); Bullet's convex cast for the rest.
+            float fraction;
+            glm::vec3 n;
+            bool hit;
+            if (other.kind != ShapeKind::Box) {
+                hit = SweepRound(here, remaining, AsSwept(other), fraction, n);
+            } else if (const Cold& o = I.cold[f.slot]; UprightAgainstUprightBox(here, other)) {
+                const auto* box = static_cast<const btBoxShape*>(o.shape.get());
+                hit = SweepUprightBox(here, remaining, other, ToGlm(box->getHalfExtentsWithoutMargin()),
+                                      box->getMargin(), fraction, n);
+            } else {
                 btCollisionWorld::objectQuerySingle(shape, from, to, o.bt.get(), o.shape.get(),
                                                     o.bt->getWorldTransform(), probe, 0);
                 continue;
             }
-            // Capsule or sphere against the body's capsule: solved exactly, with the same rules as
-            // the probe (the nearest hit that is in the way).
-            float fraction;
-            glm::vec3 n;
-            if (SweepRound(here, remaining, AsSwept(other), fraction, n) &&
-                fraction < probe.m_closestHitFraction && glm::dot(n, dir) < -1e-4f) {
+            if (hit && fraction < probe.m_closestHitFraction && glm::dot(n, dir) < -1e-4f) {
                 probe.m_closestHitFraction = fraction;
                 probe.normal = ToBt(n);
             }

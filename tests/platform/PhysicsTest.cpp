@@ -740,8 +740,9 @@ struct SweepCase {
 
 class PhysicsSweep : public PhysicsTest, public ::testing::WithParamInterface<SweepCase> {};
 
-// The body's capsule comes to rest against round shapes (solved exactly) just as against boxes
-// (Bullet's cast), whatever the step size; a capsule lying across its path stops it like a wall.
+// The body's capsule comes to rest against round shapes and upright boxes (solved exactly) just as
+// against other boxes (Bullet's cast), whatever the step size; a capsule lying across its path
+// stops it like a wall.
 TEST_P(PhysicsSweep, BodyStopsAtTheSkinOfWhatIsInItsWay) {
     for (float step : {0.05f, 0.4f}) {
         auto w = MakeWorld(std::string("[") + GetParam().obstacle + R"(,
@@ -772,6 +773,24 @@ INSTANTIATE_TEST_SUITE_P(
                   2.25f},
         SweepCase{"Box",
                   R"({"name": "O", "position": [3, 1, 0], "components": [{"type": "BoxCollider", "_size": [1, 2, 1]}]})",
+                  2.0f},
+        // Boxes turned about the vertical (as levels place them) are solved exactly, others by
+        // Bullet; both see a box as Bullet does, its edges rounded by its 0.04 margin.
+        SweepCase{"BoxTurnedRound",
+                  R"({"name": "O", "position": [3, 1, 0], "rotation": [0, 180, 0],
+                      "components": [{"type": "BoxCollider", "_size": [1, 2, 1]}]})",
+                  2.0f},
+        SweepCase{"BoxTurnedSideways",
+                  R"({"name": "O", "position": [3, 1, 0], "rotation": [0, 90, 0],
+                      "components": [{"type": "BoxCollider", "_size": [3, 2, 1]}]})",
+                  2.0f},
+        SweepCase{"BoxCornerFirst",
+                  R"({"name": "O", "position": [3, 1, 0], "rotation": [0, 45, 0],
+                      "components": [{"type": "BoxCollider", "_size": [1, 2, 1]}]})",
+                  3.0f - 0.46f * 1.41421356f - 0.04f - 0.5f},
+        SweepCase{"BoxTilted",
+                  R"({"name": "O", "position": [3, 1, 0], "rotation": [30, 0, 0],
+                      "components": [{"type": "BoxCollider", "_size": [1, 2, 1]}]})",
                   2.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -68,6 +68,8 @@ namespace {
 constexpr float kStep = 1.0f / 60.0f;
 // All five dungeons of the chain, then the first one again.
 constexpr int kChainGoal = 6;
+// Metres by which another target must be better to draw the hero off the one it is after.
+constexpr float kKeepTarget = 3.0f;
 
 const char* GoalName(AutoplayGoal g) {
     switch (g) {
@@ -327,6 +329,10 @@ struct Autoplay::Impl {
                 if (t.kind == Target::Enemy) score -= 4.0f;  // whoever is chasing comes first
                 if (t.kind == Target::Item && d < 2.5f && nearestEnemy > 3.5f) score -= 8.0f;
                 if (t.kind == Target::Item && t.heart && hurt) score -= 30.0f;
+                // The target being engaged stays first unless another is clearly better: straight
+                // distances change along a detour, and two targets near level by them would
+                // otherwise take turns and the hero walk to and fro between them for ever.
+                if (t.object.Get() == engagement.object.Get()) score -= kKeepTarget;
                 if (score < bestScore) bestScore = score, best = &t;
             }
         };

@@ -174,6 +174,7 @@ void World::Step(float deltaSeconds) {
             _update[c->_updateSlot] = nullptr;
             c->_updateSlot = -1;
             _listsDirty = true;
+            ++_listHoles;
         }
     }
 
@@ -192,6 +193,7 @@ void World::Step(float deltaSeconds) {
             _afterUpdate[c->_afterUpdateSlot] = nullptr;
             c->_afterUpdateSlot = -1;
             _listsDirty = true;
+            ++_listHoles;
         }
     }
     RunSystems(FramePhase::Render);
@@ -223,6 +225,7 @@ void World::CompactLists() {
     compact(_update, &Component::_updateSlot);
     compact(_afterUpdate, &Component::_afterUpdateSlot);
     _listsDirty = false;
+    _listHoles = 0;
 }
 
 // ---------------------------------------------------------------- lifecycle
@@ -258,14 +261,18 @@ void World::ComponentStoppedLive(Component& c) {
         _update[c._updateSlot] = nullptr;
         c._updateSlot = -1;
         _listsDirty = true;
+        ++_listHoles;
     }
     if (c._afterUpdateSlot >= 0) {
         _afterUpdate[c._afterUpdateSlot] = nullptr;
         c._afterUpdateSlot = -1;
         _listsDirty = true;
+        ++_listHoles;
     }
     c.OnDisable();
-    if (!_inFrame && _listsDirty) CompactLists();
+    // Outside a frame (a scene taken down, the world closing), once holes are half the lists:
+    // compacting at every one would cost the square of the components.
+    if (!_inFrame && _listHoles * 2 > _update.size() + _afterUpdate.size()) CompactLists();
 }
 
 void World::RefreshActive(SceneObject& o, bool parentActive) {

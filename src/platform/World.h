@@ -226,6 +226,7 @@ private:
     std::vector<Component*> _update;
     std::vector<Component*> _afterUpdate;
     bool _listsDirty = false;
+    size_t _listHoles = 0;  // emptied entries of the two lists since they were last compacted
 
     std::vector<RoutineSlot> _routines;
     uint64_t _routineIds = 0;

@@ -174,7 +174,6 @@ void World::Step(float deltaSeconds) {
             _update[c->_updateSlot] = nullptr;
             c->_updateSlot = -1;
             _listsDirty = true;
-            ++_listHoles;
         }
     }
 
@@ -193,7 +192,6 @@ void World::Step(float deltaSeconds) {
             _afterUpdate[c->_afterUpdateSlot] = nullptr;
             c->_afterUpdateSlot = -1;
             _listsDirty = true;
-            ++_listHoles;
         }
     }
     RunSystems(FramePhase::Render);

@@ -226,7 +226,7 @@ private:
     std::vector<Component*> _update;
     std::vector<Component*> _afterUpdate;
     bool _listsDirty = false;
-    size_t _listHoles = 0;  // emptied entries of the two lists since they were last compacted
+    uint32_t _listHoles = 0;  // entries emptied by components stopping since the lists were compacted
 
     std::vector<RoutineSlot> _routines;
     uint64_t _routineIds = 0;

@@ -155,15 +155,14 @@ Json AutomationState::Read(platform::World& world) {
 
 namespace {
 
-// The automated finger on the stick: where it went down, and whether it is still down.
+// The automated finger on the stick: where it went down, and whether it is still down. One per
+// world: a finger left down when one world closed must not reach the next world's first frames.
 struct StickFinger {
+    explicit StickFinger(platform::World&) {}
     bool down = false;
     glm::vec2 origin{0, 0};
 };
-StickFinger& Finger() {
-    static StickFinger finger;
-    return finger;
-}
+StickFinger& Finger(platform::World& world) { return world.Service<StickFinger>(); }
 
 bool IsUnder(const platform::SceneObject* o, const platform::SceneObject& ancestor) {
     for (; o; o = o->Parent())
@@ -174,7 +173,7 @@ bool IsUnder(const platform::SceneObject* o, const platform::SceneObject& ancest
 }  // namespace
 
 void AutomationState::BeforeFrame(platform::World& world, glm::vec2 stick) {
-    StickFinger& finger = Finger();
+    StickFinger& finger = Finger(world);
     auto& input = world.GetInput();
     bool wantDown = stick.x != 0 || stick.y != 0;
     if (!wantDown) {
@@ -210,7 +209,7 @@ void AutomationState::BeforeFrame(platform::World& world, glm::vec2 stick) {
 }
 
 bool AutomationState::LiftStickFinger(platform::World& world) {
-    StickFinger& finger = Finger();
+    StickFinger& finger = Finger(world);
     if (!finger.down) return false;
     world.GetInput().SetPointer(false, finger.origin);
     finger.down = false;

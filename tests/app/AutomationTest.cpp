@@ -3,8 +3,10 @@
 #include <sstream>
 
 #include "app/Automation.h"
+#include "characters/Player.h"
 #include "platform/Log.h"
 #include "platform/Reflection.h"
+#include "platform/Settings.h"
 #include "support/TestWorld.h"
 
 namespace lootvale::app {
@@ -171,6 +173,36 @@ TEST_F(AutomationTest, EndOfInputQuitsAndAnswersOneLinePerCommand) {
         ++count;
     }
     EXPECT_EQ(count, 3);
+}
+
+// Where the hero stands after each of a few frames of the stick held to the right, in a new
+// dungeon; `leaveDown` closes the world with the stick still held.
+std::vector<float> HeroPathWithStickHeld(bool leaveDown) {
+    testing::TestWorldOptions o;
+    o.contentDir = LOOTVALE_SOURCE_CONTENT;
+    testing::TestWorld w(o);
+    w->GetSettings().SetInt("Tutor", 1);
+    w->LoadSceneNow("GoblinWarren");
+    Automation automation(w.World());
+    EXPECT_TRUE(automation.Handle(Json{{"cmd", "joystick"}, {"x", 1}, {"y", 0}}).value("ok", false));
+    std::vector<float> xs;
+    for (int i = 0; i < 6; ++i) {
+        automation.Handle(Json{{"cmd", "step"}});
+        auto hero = core::player::Player::Instance;
+        xs.push_back(hero ? hero->GetTransform().Position().x : NAN);
+    }
+    if (!leaveDown) {
+        automation.Handle(Json{{"cmd", "joystick"}, {"x", 0}, {"y", 0}});
+        automation.Handle(Json{{"cmd", "step"}});
+    }
+    return xs;
+}
+
+TEST(AutomationStick, AFingerLeftDownInAClosedWorldDoesNotReachTheNext) {
+    const std::vector<float> fresh = HeroPathWithStickHeld(false);
+    ASSERT_NE(fresh.front(), fresh.back()) << "the hero should walk with the stick held";
+    (void)HeroPathWithStickHeld(true);
+    EXPECT_EQ(HeroPathWithStickHeld(false), fresh);
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -320,6 +322,7 @@ public:
         range = RangeOf(box);
         range.placed = true;
         ++_clock;
+        Enrol(slot, {slot, box, flags, layer});
         if (range.big) {
             _big.push_back({slot, box, flags, layer});
             _bigChanged = _clock;
@@ -342,6 +345,7 @@ public:
     void Remove(int32_t slot, const Box& box, Range& range) {
         if (!range.placed) return;
         Touch(range, box);
+        Unenrol(slot);
         if (range.big) {
             Erase(_big, slot);
         } else {
@@ -369,6 +373,12 @@ public:
             return;
         }
         Touch(range, old);
+        if (_rollOf[slot].layer == layer) {
+            _rolls[layer][_rollOf[slot].index] = {slot, box, flags, layer};
+        } else {
+            Unenrol(slot);
+            Enrol(slot, {slot, box, flags, layer});
+        }
         if (range.big) {
             Set(_big, slot, box, flags, layer);
             return;
@@ -438,6 +448,17 @@ public:
                 emit(it);
         };
         auto wanted = [&](const Cell& c) { return anyLayer || (c.layers & layers); };
+        if (!anyLayer) {
+            // Layers with few members (the hero's, which every enemy looks for): their rolls are
+            // shorter than any walk through the cells.
+            size_t members = 0;
+            for (uint32_t bits = layers; bits; bits &= bits - 1) members += _rolls[std::countr_zero(bits)].size();
+            if (members <= kFewMembers) {
+                for (uint32_t bits = layers; bits; bits &= bits - 1)
+                    for (const Item& it : _rolls[std::countr_zero(bits)]) take(it);
+                return;
+            }
+        }
         for (const Item& it : _big) take(it);
         if (!_cells.empty()) {
             Range r = RangeOf(box);
@@ -537,6 +558,7 @@ public:
             c.listed = false;
         }
         _big.clear();
+        for (auto& roll : _rolls) roll.clear();
         _minX = _minZ = std::numeric_limits<int32_t>::max();
         _maxX = _maxZ = std::numeric_limits<int32_t>::min();
     }
@@ -547,6 +569,7 @@ public:
         _table.clear();
         _cells.clear();
         _big.clear();
+        for (auto& roll : _rolls) roll.clear();
         _minX = _minZ = std::numeric_limits<int32_t>::max();
         _maxX = _maxZ = std::numeric_limits<int32_t>::min();
     }
@@ -691,6 +714,28 @@ private:
         }
         _table.swap(table);
     }
+
+    // Every placed item once more, by layer (kNoLayer last), and where each slot's entry is.
+    static constexpr size_t kFewMembers = 16;
+    struct RollEntry {
+        uint8_t layer = 0;
+        uint32_t index = 0;
+    };
+    void Enrol(int32_t slot, const Item& item) {
+        if (static_cast<size_t>(slot) >= _rollOf.size()) _rollOf.resize(static_cast<size_t>(slot) + 1);
+        auto& roll = _rolls[item.layer];
+        _rollOf[slot] = {item.layer, static_cast<uint32_t>(roll.size())};
+        roll.push_back(item);
+    }
+    void Unenrol(int32_t slot) {
+        const RollEntry at = _rollOf[slot];
+        auto& roll = _rolls[at.layer];
+        roll[at.index] = roll.back();
+        _rollOf[roll[at.index].slot].index = at.index;
+        roll.pop_back();
+    }
+    std::array<std::vector<Item>, kNoLayer + 1> _rolls;
+    std::vector<RollEntry> _rollOf;  // by slot, for placed slots
 
     std::vector<int32_t> _table;  // open addressing, power-of-two size: index into _cells, or -1
     std::vector<Cell> _cells;

@@ -373,11 +373,11 @@ public:
             return;
         }
         Touch(range, old);
-        if (_rollOf[slot].layer == layer) {
-            _rolls[layer][_rollOf[slot].index] = {slot, box, flags, layer};
-        } else {
+        if (const RollEntry at = _rollOf[slot]; at.layer != layer) {
             Unenrol(slot);
             Enrol(slot, {slot, box, flags, layer});
+        } else if (at.index != kNotRolled) {
+            _rolls[layer][at.index] = {slot, box, flags, layer};
         }
         if (range.big) {
             Set(_big, slot, box, flags, layer);
@@ -448,16 +448,12 @@ public:
                 emit(it);
         };
         auto wanted = [&](const Cell& c) { return anyLayer || (c.layers & layers); };
-        if (!anyLayer) {
-            // Layers with few members (the hero's, which every enemy looks for): their rolls are
-            // shorter than any walk through the cells.
-            size_t members = 0;
-            for (uint32_t bits = layers; bits; bits &= bits - 1) members += _rolls[std::countr_zero(bits)].size();
-            if (members <= kFewMembers) {
-                for (uint32_t bits = layers; bits; bits &= bits - 1)
-                    for (const Item& it : _rolls[std::countr_zero(bits)]) take(it);
-                return;
-            }
+        if (!anyLayer && !(layers & _crowded)) {
+            // Only layers with few members (the hero's, which every enemy looks for): their rolls
+            // are shorter than any walk through the cells.
+            for (uint32_t bits = layers; bits; bits &= bits - 1)
+                for (const Item& it : _rolls[std::countr_zero(bits)]) take(it);
+            return;
         }
         for (const Item& it : _big) take(it);
         if (!_cells.empty()) {
@@ -558,7 +554,7 @@ public:
             c.listed = false;
         }
         _big.clear();
-        for (auto& roll : _rolls) roll.clear();
+        ClearRolls();
         _minX = _minZ = std::numeric_limits<int32_t>::max();
         _maxX = _maxZ = std::numeric_limits<int32_t>::min();
     }
@@ -569,7 +565,7 @@ public:
         _table.clear();
         _cells.clear();
         _big.clear();
-        for (auto& roll : _rolls) roll.clear();
+        ClearRolls();
         _minX = _minZ = std::numeric_limits<int32_t>::max();
         _maxX = _maxZ = std::numeric_limits<int32_t>::min();
     }
@@ -715,27 +711,50 @@ private:
         _table.swap(table);
     }
 
-    // Every placed item once more, by layer (kNoLayer last), and where each slot's entry is.
+    // Each layer's placed items once more while it has few of them. A layer past that is
+    // crowded until the grid is emptied: its items are found through the cells, and moving them
+    // costs nothing here.
     static constexpr size_t kFewMembers = 16;
+    static constexpr uint32_t kNotRolled = std::numeric_limits<uint32_t>::max();
     struct RollEntry {
-        uint8_t layer = 0;
-        uint32_t index = 0;
+        uint8_t layer = kNoLayer;
+        uint32_t index = kNotRolled;
     };
     void Enrol(int32_t slot, const Item& item) {
         if (static_cast<size_t>(slot) >= _rollOf.size()) _rollOf.resize(static_cast<size_t>(slot) + 1);
+        RollEntry& at = _rollOf[slot];
+        at = {item.layer, kNotRolled};
+        // Items no mask can name are never asked for by layer.
+        if (item.layer == kNoLayer || (_crowded & Bit(item.layer))) return;
         auto& roll = _rolls[item.layer];
-        _rollOf[slot] = {item.layer, static_cast<uint32_t>(roll.size())};
+        if (roll.size() == kFewMembers) {
+            _crowded |= Bit(item.layer);
+            for (const Item& it : roll) _rollOf[it.slot].index = kNotRolled;
+            roll.clear();
+            return;
+        }
+        at.index = static_cast<uint32_t>(roll.size());
         roll.push_back(item);
     }
     void Unenrol(int32_t slot) {
         const RollEntry at = _rollOf[slot];
+        if (at.index == kNotRolled) return;
         auto& roll = _rolls[at.layer];
         roll[at.index] = roll.back();
         _rollOf[roll[at.index].slot].index = at.index;
         roll.pop_back();
+        _rollOf[slot].index = kNotRolled;
     }
-    std::array<std::vector<Item>, kNoLayer + 1> _rolls;
+    void ClearRolls() {
+        for (auto& roll : _rolls) {
+            for (const Item& it : roll) _rollOf[it.slot].index = kNotRolled;
+            roll.clear();
+        }
+        _crowded = 0;
+    }
+    std::array<std::vector<Item>, 32> _rolls;
     std::vector<RollEntry> _rollOf;  // by slot, for placed slots
+    uint32_t _crowded = 0;           // layers with more than kFewMembers items since the grid was emptied
 
     std::vector<int32_t> _table;  // open addressing, power-of-two size: index into _cells, or -1
     std::vector<Cell> _cells;

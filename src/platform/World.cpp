@@ -71,6 +71,9 @@ World::World(WorldOptions options) : _options(std::move(options)) {
     if (scratch) _options.dataDir = MakeScratchDir();
     _files = std::make_unique<Files>(_options.dataDir);
     _settings = std::make_unique<Settings>(_options.dataDir / "settings.db");
+    // Opened with the world, not at the first haptic tap: creating the file writes to the disk,
+    // which a frame must never wait for.
+    _preferences = std::make_unique<Settings>(_options.dataDir / "preferences.db");
     if (!_options.contentDir.empty()) _content = std::make_unique<Content>(_options.contentDir);
     if (_options.seed != 0) Random::Seed(_options.seed);
     _clock.wallClockStart = _options.wallClockStart != 0
@@ -111,11 +114,6 @@ World& World::Current() {
 }
 World* World::CurrentOrNull() { return g_current; }
 void World::MakeCurrent() { g_current = this; }
-
-Settings& World::GetPreferences() {
-    if (!_preferences) _preferences = std::make_unique<Settings>(_options.dataDir / "preferences.db");
-    return *_preferences;
-}
 
 Content& World::RequireContent() {
     if (!_content) throw ContentError("no content directory was given");

@@ -110,8 +110,8 @@ public:
     Settings& GetSettings() { return *_settings; }
     // The player's own preferences (vibration...), in preferences.db beside settings.db: a key space
     // of its own, so clearing the game's settings (the tutorial's erase, a progress reset) keeps them.
-    // Opened on first use; committed with the frame like the settings.
-    Settings& GetPreferences();
+    // Opened with the world; committed with the frame like the settings.
+    Settings& GetPreferences() { return *_preferences; }
     Files& GetFiles() { return *_files; }
     Content* GetContent() { return _content.get(); }
     Content& RequireContent();

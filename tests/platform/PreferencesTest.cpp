@@ -47,6 +47,14 @@ TEST(PreferencesTest, PreferencesSurviveARestartInTheirOwnFile) {
     EXPECT_FALSE(world.GetSettings().HasKey("_coins"));
 }
 
+// The file is made with the world: the first haptic tap, in the middle of a fight, must not
+// wait for the disk to create it.
+TEST(PreferencesTest, TheirFileIsMadeWithTheWorldBeforeAnyTap) {
+    TempDir data;
+    World world({.dataDir = data.Path()});
+    EXPECT_TRUE(std::filesystem::exists(data.Path() / "preferences.db"));
+}
+
 TEST(PreferencesTest, CommittedWithTheFrameLikeTheSettings) {
     TempDir data;
     World world({.dataDir = data.Path()});

@@ -51,7 +51,8 @@ std::vector<std::string> Strays(const fs::path& dir) {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir)) {
         const std::string name = e.path().filename().string();
-        if (name == "JsonData.json" || name.rfind("JsonData.json.corrupt-", 0) == 0 || name.rfind("settings.db", 0) == 0)
+        if (name == "JsonData.json" || name.rfind("JsonData.json.corrupt-", 0) == 0 || name.rfind("settings.db", 0) == 0 ||
+            name.rfind("preferences.db", 0) == 0)
             continue;
         out.push_back(name);
     }

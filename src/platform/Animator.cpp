@@ -18,7 +18,6 @@ constexpr int kMaxSwitchesPerStep = 16;
 constexpr int64_t kMaxLoopsPerStep = 10000;
 constexpr uint32_t kNoControllerKey = 0;
 
-
 std::string ParameterName(uint32_t hash, std::string_view name) {
     if (!name.empty()) return "\"" + std::string(name) + "\"";
     char buf[16];

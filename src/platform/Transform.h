@@ -46,8 +46,7 @@ public:
         cosHalf = std::cos(half);
         sinHalf = std::sin(half);
     }
-    void SetLocalEulerAngles(glm::vec3 cosHalf, glm::vec3 sinHalf) {
-        const glm::vec3 c = cosHalf, s = sinHalf;
+    void SetLocalEulerAngles(glm::vec3 c, glm::vec3 s) {  // cosines and sines of the half angles
         _localRotation.w = c.x * c.y * c.z + s.x * s.y * s.z;
         _localRotation.x = s.x * c.y * c.z - c.x * s.y * s.z;
         _localRotation.y = c.x * s.y * c.z + s.x * c.y * s.z;

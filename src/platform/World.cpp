@@ -196,7 +196,7 @@ void World::Step(float deltaSeconds) {
     if (_listsDirty) CompactLists();
 
     _settings->EndFrame();
-    if (_preferences) _preferences->EndFrame();
+    _preferences->EndFrame();
     RunSystems(FramePhase::EndOfFrame);
 
     // Destruction last: anything processed earlier may still expect the object.
@@ -627,7 +627,7 @@ void World::Quit() {
     for (auto& c : all)
         if (Component* p = c.Get()) p->OnQuit();
     _settings->Flush();
-    if (_preferences) _preferences->Flush();
+    _preferences->Flush();
     _files->Writer().Flush();
 }
 

@@ -17,6 +17,6 @@ void Billboard::OnAfterUpdate() {
     if (_updateRotation) RefreshRotation();
 }
 
-void Billboard::RefreshRotation() { presentation::FaceCameraForward(GetWorld(), _camera, _transform, &_facing); }
+void Billboard::RefreshRotation() { presentation::FaceCameraForward(GetWorld(), _camera, _transform, _facing); }
 
 }  // namespace lootvale::core::custom_components

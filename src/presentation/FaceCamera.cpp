@@ -11,7 +11,7 @@
 namespace lootvale::presentation {
 
 void FaceCameraForward(platform::World& world, platform::Ref<platform::Camera>& camera,
-                       const platform::Ref<platform::Transform>& transform, FacingMemo* memo) {
+                       const platform::Ref<platform::Transform>& transform, FacingMemo& memo) {
     // The camera of a scene can be replaced (a new scene's camera, a camera switched off); a
     // label should keep facing whichever camera now draws.
     if (!camera || !camera->IsActiveAndEnabled()) {
@@ -31,12 +31,10 @@ void FaceCameraForward(platform::World& world, platform::Ref<platform::Camera>& 
     const glm::quat look = LookAlong(forward);
     // Neither the label nor a parent changed since its last turn to this same rotation: setting it
     // again would compute the same local rotation.
-    if (memo && memo->turnStamp != 0 && memo->look == look && !t->ChangedSince(memo->turnStamp)) return;
+    if (memo.turnStamp != 0 && memo.look == look && !t->ChangedSince(memo.turnStamp)) return;
     t->SetRotation(look);
-    if (memo) {
-        memo->look = look;
-        memo->turnStamp = platform::Transform::TakeChangeStamp();
-    }
+    memo.look = look;
+    memo.turnStamp = platform::Transform::TakeChangeStamp();
 }
 
 glm::quat LookAlong(glm::vec3 forward) {

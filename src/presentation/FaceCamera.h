@@ -25,10 +25,10 @@ struct FacingMemo {
 };
 
 // Gives `transform` the forward of `camera` (found again as the main camera when it has gone).
-// Nothing when there is no transform or no camera. With a memo, skips setting the rotation when
-// neither it nor the label changed since the last call with that memo (the result is the same).
+// Nothing when there is no transform or no camera. Skips setting the rotation when neither it nor
+// the label changed since the last call with `memo` (the result is the same).
 void FaceCameraForward(platform::World& world, platform::Ref<platform::Camera>& camera,
-                       const platform::Ref<platform::Transform>& transform, FacingMemo* memo = nullptr);
+                       const platform::Ref<platform::Transform>& transform, FacingMemo& memo);
 
 // The world rotation whose forward (+Z) is `forward` (not zero), with up as close to +Y as it gets.
 glm::quat LookAlong(glm::vec3 forward);

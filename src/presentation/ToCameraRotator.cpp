@@ -17,6 +17,6 @@ void ToCameraRotator::OnAfterUpdate() {
     if (_updateRotation) RefreshRotation();
 }
 
-void ToCameraRotator::RefreshRotation() { presentation::FaceCameraForward(GetWorld(), _camera, _transform, &_facing); }
+void ToCameraRotator::RefreshRotation() { presentation::FaceCameraForward(GetWorld(), _camera, _transform, _facing); }
 
 }  // namespace lootvale

@@ -317,6 +317,9 @@ public:
     // The layer an item carries: the object's, or kNoLayer when no mask can name it.
     static constexpr uint8_t kNoLayer = 32;
     static uint8_t LayerCode(int layer) { return layer >= 0 && layer < 32 ? static_cast<uint8_t>(layer) : kNoLayer; }
+    // Triggers never stop a body, so what they do leaves the change marks alone: loot landing
+    // among resting enemies must not make each of them look again.
+    static bool Solid(uint8_t flags) { return !(flags & kTrigger); }
 
     void Insert(int32_t slot, const Box& box, Range& range, uint8_t flags, uint8_t layer) {
         range = RangeOf(box);
@@ -325,10 +328,10 @@ public:
         Enrol(slot, {slot, box, flags, layer});
         if (range.big) {
             _big.push_back({slot, box, flags, layer});
-            _bigChanged = _clock;
+            if (Solid(flags)) _bigChanged = _clock;
             return;
         }
-        Mark(box);
+        if (Solid(flags)) Mark(box);
         for (int32_t x = range.x0; x <= range.x1; ++x)
             for (int32_t z = range.z0; z <= range.z1; ++z) {
                 Cell& c = FindOrAdd(x, z);
@@ -341,10 +344,10 @@ public:
         _maxZ = std::max(_maxZ, range.z1);
     }
 
-    // `box` is what the slot was placed with.
-    void Remove(int32_t slot, const Box& box, Range& range) {
+    // `box` and `flags` are what the slot was placed with.
+    void Remove(int32_t slot, const Box& box, Range& range, uint8_t flags) {
         if (!range.placed) return;
-        Touch(range, box);
+        Touch(range, box, flags);
         Unenrol(slot);
         if (range.big) {
             Erase(_big, slot);
@@ -364,15 +367,17 @@ public:
         range = Range{};
     }
 
-    // `old` is what the slot was placed with, `box` what it is placed with now.
-    void Update(int32_t slot, const Box& old, const Box& box, Range& range, uint8_t flags, uint8_t layer) {
+    // `old` and `oldFlags` are what the slot was placed with, `box` and `flags` what it is
+    // placed with now.
+    void Update(int32_t slot, const Box& old, uint8_t oldFlags, const Box& box, Range& range, uint8_t flags,
+                uint8_t layer) {
         Range next = RangeOf(box);
         if (!range.placed || !(next == range)) {
-            Remove(slot, old, range);
+            Remove(slot, old, range, oldFlags);
             Insert(slot, box, range, flags, layer);
             return;
         }
-        Touch(range, old);
+        Touch(range, old, oldFlags);
         if (const RollEntry at = _rollOf[slot]; at.layer != layer) {
             Unenrol(slot);
             Enrol(slot, {slot, box, flags, layer});
@@ -381,9 +386,10 @@ public:
         }
         if (range.big) {
             Set(_big, slot, box, flags, layer);
+            if (Solid(flags)) _bigChanged = _clock;
             return;
         }
-        Mark(box);
+        if (Solid(flags)) Mark(box);
         for (int32_t x = range.x0; x <= range.x1; ++x)
             for (int32_t z = range.z0; z <= range.z1; ++z)
                 if (Cell* c = Find(x, z)) {
@@ -393,11 +399,12 @@ public:
                 }
     }
 
-    // Marks where a slot placed with `box` in `range` stands as changed now: what is there
-    // moved, reshaped or changed kind.
-    void Touch(const Range& range, const Box& box) {
+    // Marks where a slot placed with `box` and `flags` in `range` stands as changed now: what is
+    // there moved, reshaped or changed kind.
+    void Touch(const Range& range, const Box& box, uint8_t flags) {
         if (!range.placed) return;
         ++_clock;
+        if (!Solid(flags)) return;
         if (range.big)
             _bigChanged = _clock;
         else
@@ -794,7 +801,6 @@ struct Link {
 struct Cold {
     // What the entry was last copied from: the transform's change stamp then, and the fields.
     uint64_t syncedAt = 0;
-    uint64_t bodyEpoch = 0;
     glm::vec3 localCenter{0, 0, 0};
     glm::vec3 localSize{0, 0, 0};
     int gridLayer = 0;      // the object's layer its grid items carry
@@ -802,6 +808,7 @@ struct Cold {
     bool localTrigger = false;
     bool localMoving = false;
     bool objectHasBody = false;
+    bool bodyKnown = false;  // objectHasBody holds: no body on the object came or went since
     bool warnedNonFinite = false;
     SpatialGrid::Box fat;  // what the grid holds: the shape's box plus a margin
     SpatialGrid::Range range;
@@ -849,7 +856,6 @@ struct Physics::Impl {
     std::vector<Cold> cold;
     std::vector<int32_t> freeSlots;
     uint64_t nextSeq = 0;
-    uint64_t bodyEpoch = 1;
     size_t live = 0;
 
     std::vector<Pair> pairs;    // touching at the last report
@@ -938,6 +944,14 @@ struct Physics::Impl {
         grid.Query({b.min, b.max}, out, 0, 0, layers);
     }
 
+    // A body came to or left `o`: its other colliders look again at their next copy. Only
+    // theirs; the rest of the world (every wall) stays as copied.
+    void BodyChangedOn(const SceneObject& o, const Collider& body) {
+        for (auto& c : o.Components())
+            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col != &body && col->_slot >= 0)
+                cold[col->_slot].bodyKnown = false;
+    }
+
     bool ObjectHasBody(const SceneObject& o) const {
         for (auto& c : o.Components())
             if (auto* col = dynamic_cast<Collider*>(c.get());
@@ -952,7 +966,7 @@ struct Physics::Impl {
         const Collider& c = *l.collider;
         return e.syncedAt != 0 && !c.GetTransform().ChangedSince(e.syncedAt) && l.object->Layer() == e.gridLayer &&
                c._center == e.localCenter && c._isTrigger == e.localTrigger && c._moving == e.localMoving &&
-               c.LocalSize() == e.localSize && (h.body || e.localMoving || e.bodyEpoch == bodyEpoch);
+               c.LocalSize() == e.localSize && (h.body || e.localMoving || e.bodyKnown);
     }
 
     // UpdateEntry for a collider that may have moved: most in a level stand still.
@@ -985,9 +999,9 @@ struct Physics::Impl {
         }
         h.geom = g;
         h.trigger = collider.IsTrigger();
-        if (!h.body && !collider.Moving() && e.bodyEpoch != bodyEpoch) {
+        if (!h.body && !collider.Moving() && !e.bodyKnown) {
             e.objectHasBody = ObjectHasBody(*link[slot].object);
-            e.bodyEpoch = bodyEpoch;
+            e.bodyKnown = true;
         }
         h.mover = h.body || collider.Moving() || e.objectHasBody;
 
@@ -1029,15 +1043,16 @@ struct Physics::Impl {
         if (e.range.placed && e.fat.Contains(box)) {
             if (flags == e.gridFlags && layer == e.gridLayer) {
                 // Same cells, but the shape in them moved: bodies resting near must look again.
-                if (moved) grid.Touch(e.range, e.fat);
+                if (moved) grid.Touch(e.range, e.fat, flags);
                 return;
             }
         } else {
             e.fat = {b.min - glm::vec3(kGridMargin), b.max + glm::vec3(kGridMargin)};
         }
+        const uint8_t oldFlags = e.gridFlags;
         e.gridFlags = flags;
         e.gridLayer = layer;
-        grid.Update(slot, old, e.fat, e.range, flags, SpatialGrid::LayerCode(layer));
+        grid.Update(slot, old, oldFlags, e.fat, e.range, flags, SpatialGrid::LayerCode(layer));
     }
 
     // Whether the collider in `slot` stops the body in `self`.
@@ -1124,7 +1139,7 @@ void Physics::Register(Collider& collider) {
     if (!c.bt) c.bt = std::make_unique<btCollisionObject>();
     c.bt->setUserIndex(slot);
     collider._slot = slot;
-    if (h.body) ++I.bodyEpoch;
+    if (h.body) I.BodyChangedOn(collider.Object(), collider);
     I.UpdateEntry(slot);
     ++I.live;
     ++I.churn;
@@ -1135,11 +1150,12 @@ void Physics::Unregister(Collider& collider) {
     Impl& I = *_impl;
     const int32_t slot = collider._slot;
     if (slot < 0 || static_cast<size_t>(slot) >= I.Slots() || I.link[slot].collider != &collider) return;
-    I.grid.Remove(slot, I.cold[slot].fat, I.cold[slot].range);
-    if (I.hot[slot].body) ++I.bodyEpoch;
+    I.grid.Remove(slot, I.cold[slot].fat, I.cold[slot].range, I.cold[slot].gridFlags);
+    const bool body = I.hot[slot].body;
     // Its contacts go with it, unreported: the stored pairs no longer match this slot's number.
     I.Vacate(slot);
     collider._slot = -1;
+    if (body) I.BodyChangedOn(collider.Object(), collider);
     I.freeSlots.push_back(slot);
     --I.live;
     ++I.churn;

@@ -1074,6 +1074,63 @@ TEST_F(PhysicsTest, StillBodyIsTestedAgainOnlyWhenSomethingNearChanges) {
     EXPECT_EQ(physics.GetStats().restingMoves, 0u);
 }
 
+// What cannot stop a body leaves a resting one resting, and a body that comes or goes changes
+// only its own object's colliders: in a crowded room a death or a loot drop once made every wall
+// be copied again and every resting enemy look again.
+TEST_F(PhysicsTest, TriggersAndOtherBodiesLeaveRestingBodiesAndWallsAlone) {
+    auto w = MakeWorld(R"([
+        {"name": "Hero", "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
+        {"name": "Wall", "position": [3, 0, 0], "components": [{"type": "BoxCollider", "_size": [1, 2, 4]}]},
+        {"name": "Loot", "active": false, "position": [0, 0, 0.6],
+         "components": [{"type": "SphereCollider", "_radius": 0.5, "_isTrigger": true}]},
+        {"name": "Enemy", "position": [0, 0, -3], "components": [
+            {"type": "CharacterBody", "_radius": 0.5, "_height": 2},
+            {"type": "SphereCollider", "_radius": 1, "_isTrigger": true}]}
+    ])");
+    Physics& physics = w->World().Service<Physics>();
+    auto& body = *w->Find("Hero").GetComponent<CharacterBody>();
+    const glm::vec3 start = w->Find("Hero").GetTransform().Position();
+    auto still = [&] {
+        physics.ResetStats();
+        body.Move({0, 0, 0});
+        return physics.GetStats().restingMoves;
+    };
+    auto frame = [&] {
+        physics.ResetStats();
+        w->Step();
+        return physics.GetStats();
+    };
+    w->Step();
+    still();
+    ASSERT_EQ(still(), 1u);
+    EXPECT_EQ(frame().movers, 3u) << "two bodies and the trigger on one of them";
+
+    // A trigger appears inside the hero, then moves about: nothing to push out or be stopped by.
+    w->Find("Loot").SetActive(true);
+    w->Step();
+    EXPECT_EQ(still(), 1u);
+    w->Find("Loot").GetTransform().SetPosition({0.2f, 0, 0.3f});
+    w->Step();
+    EXPECT_EQ(still(), 1u);
+    EXPECT_EQ(w->Find("Hero").GetTransform().Position(), start);
+
+    // The other body goes: its own trigger stands still from then on, the wall is not copied.
+    auto enemyBody = w->Find("Enemy").GetComponent<CharacterBody>();
+    enemyBody->SetEnabled(false);
+    const Physics::Stats after = frame();
+    EXPECT_EQ(after.movers, 1u) << "the hero alone";
+    EXPECT_EQ(after.copied, 1u) << "only the enemy's trigger";
+    EXPECT_EQ(frame().copied, 0u);
+    enemyBody->SetEnabled(true);
+    EXPECT_EQ(frame().movers, 3u) << "the trigger moves with a body again";
+
+    // A solid collider coming near still counts, whatever it was before.
+    w->Find("Loot").GetComponent<SphereCollider>()->SetTrigger(false);
+    w->Step();
+    EXPECT_EQ(still(), 0u);
+    EXPECT_LT(w->Find("Hero").GetTransform().Position().z, start.z - 0.05f) << "pushed out of the solid sphere";
+}
+
 // A body standing still while another body is placed beside it: tested again only when the
 // other comes within its reach, and pushed out only by more than a slop of overlap (bodies in a
 // crowd stand about a skin apart and must not drift).

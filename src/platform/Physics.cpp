@@ -321,17 +321,21 @@ public:
     // among resting enemies must not make each of them look again.
     static bool Solid(uint8_t flags) { return !(flags & kTrigger); }
 
+    // A slot placed anew: what stands there changed.
     void Insert(int32_t slot, const Box& box, Range& range, uint8_t flags, uint8_t layer) {
+        Place(slot, box, range, flags, layer);
+        Touch(range, box, flags);
+    }
+
+    // Holds `box` for the slot without marking a change: for putting back what stood there already.
+    void Place(int32_t slot, const Box& box, Range& range, uint8_t flags, uint8_t layer) {
         range = RangeOf(box);
         range.placed = true;
-        ++_clock;
         Enrol(slot, {slot, box, flags, layer});
         if (range.big) {
             _big.push_back({slot, box, flags, layer});
-            if (Solid(flags)) _bigChanged = _clock;
             return;
         }
-        if (Solid(flags)) Mark(box);
         for (int32_t x = range.x0; x <= range.x1; ++x)
             for (int32_t z = range.z0; z <= range.z1; ++z) {
                 Cell& c = FindOrAdd(x, z);
@@ -891,9 +895,10 @@ struct Physics::Impl {
     void RebuildIfChurned() {
         if (churn < 32 || churn * 4 < live) return;
         grid.Reset();
+        // Everything goes back where it stood, so a body resting near it need not look again.
         for (size_t slot = 0; slot < Slots(); ++slot)
             if (hot[slot].seq)
-                grid.Insert(static_cast<int32_t>(slot), cold[slot].fat, cold[slot].range, cold[slot].gridFlags,
+                grid.Place(static_cast<int32_t>(slot), cold[slot].fat, cold[slot].range, cold[slot].gridFlags,
                             SpatialGrid::LayerCode(cold[slot].gridLayer));
         churn = 0;
     }

@@ -1075,8 +1075,8 @@ TEST_F(PhysicsTest, StillBodyIsTestedAgainOnlyWhenSomethingNearChanges) {
 }
 
 // What cannot stop a body leaves a resting one resting, and a body that comes or goes changes
-// only its own object's colliders: in a crowded room a death or a loot drop once made every wall
-// be copied again and every resting enemy look again.
+// only its own object's colliders: in a crowded room a death, a loot drop or the grid's rebuild
+// once made every wall be copied again or every resting enemy look again.
 TEST_F(PhysicsTest, TriggersAndOtherBodiesLeaveRestingBodiesAndWallsAlone) {
     auto w = MakeWorld(R"([
         {"name": "Hero", "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
@@ -1112,6 +1112,10 @@ TEST_F(PhysicsTest, TriggersAndOtherBodiesLeaveRestingBodiesAndWallsAlone) {
     w->Find("Loot").GetTransform().SetPosition({0.2f, 0, 0.3f});
     w->Step();
     EXPECT_EQ(still(), 1u);
+    // Enough comings and goings that the grid is built again from what stands: nothing moved.
+    for (int i = 0; i <= 40; ++i) w->Find("Loot").SetActive(i % 2 == 0);
+    w->Step();
+    EXPECT_EQ(still(), 1u) << "after the grid was built again";
     EXPECT_EQ(w->Find("Hero").GetTransform().Position(), start);
 
     // The other body goes: its own trigger stands still from then on, the wall is not copied.

@@ -13,7 +13,7 @@ namespace lootvale::platform {
 void ParticleEffect::OnCreate() {
     _particles.reserve(static_cast<size_t>(std::max(0, _maxParticles)));
     if (!_seeded) {
-        _rng.seed(NameHash(Object().Path()) ^ static_cast<uint32_t>(_seed));
+        _rng.Seed(NameHash(Object().Path()) ^ static_cast<uint32_t>(_seed));
         _seeded = true;
     }
 }
@@ -41,7 +41,7 @@ void ParticleEffect::Stop(bool clear) {
 }
 
 float ParticleEffect::Uniform(float lo, float hi) {
-    return lo + (hi - lo) * std::uniform_real_distribution<float>(0.0f, 1.0f)(_rng);
+    return lo + (hi - lo) * _rng.Unit();
 }
 
 void ParticleEffect::Emit(int count) {

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
-#include <random>
 #include <vector>
 
 #include "platform/Component.h"
+#include "platform/Random.h"
 
 namespace lootvale::platform {
 
@@ -65,7 +65,7 @@ private:
     float Uniform(float lo, float hi);
 
     std::vector<Particle> _particles;
-    std::mt19937 _rng;
+    Pcg32 _rng;
     bool _seeded = false;
     bool _playing = false;
     float _time = 0;

@@ -78,10 +78,19 @@ void Transform::Rotate(glm::vec3 eulerDegrees) {
     Touch();
 }
 
-glm::vec3 Transform::TransformPoint(glm::vec3 local) const { return glm::vec3(WorldMatrix() * glm::vec4(local, 1)); }
+// Points go through each level's scale, rotation and offset in turn, which is the world matrix's
+// product applied to the point without building any matrix: positions are asked for and set
+// all through a frame, and a 4x4 product per level (an inverse to set one) cost far more.
+glm::vec3 Transform::TransformPoint(glm::vec3 local) const {
+    for (const Transform* t = this; t; t = t->Parent())
+        local = t->_localPosition + t->_localRotation * (t->_localScale * local);
+    return local;
+}
 
 glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
-    return glm::vec3(glm::inverse(WorldMatrix()) * glm::vec4(world, 1));
+    const Transform* p = Parent();
+    const glm::vec3 inParent = p ? p->InverseTransformPoint(world) : world;
+    return (glm::conjugate(_localRotation) * (inParent - _localPosition)) / _localScale;
 }
 
 Transform* Transform::Parent() const { return _owner->Parent() ? &_owner->Parent()->GetTransform() : nullptr; }

@@ -88,12 +88,21 @@ World::World(WorldOptions options) : _options(std::move(options)) {
     _delayed.reserve(64);  // a delay per dying enemy of a crowd, without growing mid-fight
 }
 
+size_t World::NextServiceIndex() {
+    static std::atomic<size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 World::~World() {
     g_current = this;
     UnloadScene(*_activeScene);
     UnloadScene(*_keptScene);
-    // Services go after the objects that talk to them, newest first.
-    while (!_services.empty()) _services.pop_back();
+    // Services go after the objects that talk to them, newest first; one going finds the older
+    // ones still there and no longer finds itself or the newer.
+    while (!_services.empty()) {
+        _serviceByIndex[_services.back().index] = nullptr;
+        _services.pop_back();
+    }
     _systems.clear();
     for (auto& slot : _routines)
         if (slot.handle) slot.handle.destroy();

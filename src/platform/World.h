@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -91,19 +90,17 @@ public:
         if (T* found = FindService<T>()) return *found;
         auto owned = std::shared_ptr<void>(new T(*this), [](void* p) { delete static_cast<T*>(p); });
         T* raw = static_cast<T*>(owned.get());
-        _services.push_back({typeid(T), std::move(owned)});
+        const size_t index = ServiceIndex<T>();
+        _services.push_back({index, std::move(owned)});
+        if (_serviceByIndex.size() <= index) _serviceByIndex.resize(index + 1, nullptr);
+        _serviceByIndex[index] = raw;
         return *raw;
     }
+    // Asked for every body move and every scan: one look in a table.
     template <class T>
     T* FindService() {
-        // Asked for every body move and every scan: match the type's name by address first (one
-        // binary has one copy of it), so a miss costs no string comparison; then the full test.
-        const char* name = typeid(T).name();
-        for (auto& s : _services)
-            if (s.type.name() == name) return static_cast<T*>(s.ptr.get());
-        for (auto& s : _services)
-            if (s.type == typeid(T)) return static_cast<T*>(s.ptr.get());
-        return nullptr;
+        const size_t index = ServiceIndex<T>();
+        return index < _serviceByIndex.size() ? static_cast<T*>(_serviceByIndex[index]) : nullptr;
     }
 
     Input& GetInput() { return _input; }
@@ -240,10 +237,18 @@ private:
     // A deque: a system may add another while it runs without moving the running one.
     std::deque<std::pair<FramePhase, std::function<void(World&)>>> _systems;
     struct ServiceSlot {
-        std::type_index type;
+        size_t index;
         std::shared_ptr<void> ptr;
     };
-    std::vector<ServiceSlot> _services;
+    std::vector<ServiceSlot> _services;  // in the order they were made
+    std::vector<void*> _serviceByIndex;  // by ServiceIndex; null where none was made
+    // Each service type is numbered on first use, the same number in every world.
+    static size_t NextServiceIndex();
+    template <class T>
+    static size_t ServiceIndex() {
+        static const size_t index = NextServiceIndex();
+        return index;
+    }
 
     bool _inFrame = false;
     int _loading = 0;

@@ -651,6 +651,9 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
     slot.owner = &owner;
     slot.ownerId = owner.Handle();
     RoutineHandle handle(slot.id);
+    const uint32_t index = slot.ownerId.index;
+    if (_routineOwners.size() <= index) _routineOwners.resize(std::max<size_t>(index + 1, 2 * _routineOwners.size()), 0);
+    _routineOwners[index] = 1;
     _routines.push_back(slot);
     ResumeRoutine(_routines.size() - 1);
     return handle;
@@ -733,6 +736,9 @@ void World::StopRoutine(RoutineHandle handle) {
 }
 
 void World::StopRoutinesOf(const Component& owner) {
+    const uint32_t index = owner.Handle().index;
+    if (index >= _routineOwners.size() || !_routineOwners[index]) return;
+    _routineOwners[index] = 0;
     for (auto& slot : _routines) {
         if (slot.owner != &owner || !slot.handle) continue;
         slot.stopped = true;

@@ -258,6 +258,10 @@ private:
     bool _scratchDir = false;
     bool _contentFailed = false;
     World* _previousCurrent = nullptr;
+    // By a component's handle index: set when it starts a routine, cleared when its routines are
+    // stopped, so switching off an object of many components skips the list for most of them.
+    // A mark left by an earlier tenant of the index only costs a look.
+    std::vector<uint8_t> _routineOwners;
 };
 
 template <class T>

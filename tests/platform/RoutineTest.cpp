@@ -108,6 +108,15 @@ TEST_F(RoutineFixture, StopByHandleAndDeactivationEndRoutines) {
     w.Step(3);
     EXPECT_FALSE(r.IsRunning(again));
     EXPECT_EQ(r.log, (std::vector<std::string>{"tick 4"}));  // only the run inside StartRoutine
+
+    // Stopped once, a component's later routines are stopped by a later switch-off too.
+    r.log.clear();
+    auto third = r.StartRoutine(r.EveryFrame());
+    w.Step(1);
+    obj.SetActive(false);
+    w.Step(2);
+    EXPECT_FALSE(r.IsRunning(third));
+    EXPECT_EQ(r.log, (std::vector<std::string>{"tick 7", "tick 8"}));
 }
 
 TEST_F(RoutineFixture, InactiveObjectCannotStartARoutine) {

@@ -859,6 +859,9 @@ struct Physics::Impl {
     std::vector<Link> link;
     std::vector<Cold> cold;
     std::vector<int32_t> freeSlots;
+    // The objects with a registered body (once per body), sorted: whether a collider's object has
+    // one is a search among the few bodies instead of a look through the object's components.
+    std::vector<const SceneObject*> bodyOwners;
     uint64_t nextSeq = 0;
     size_t live = 0;
 
@@ -958,11 +961,12 @@ struct Physics::Impl {
     }
 
     bool ObjectHasBody(const SceneObject& o) const {
-        for (auto& c : o.Components())
-            if (auto* col = dynamic_cast<Collider*>(c.get());
-                col && col->IsCharacterBody() && col->_slot >= 0)
-                return true;
-        return false;
+        return std::binary_search(bodyOwners.begin(), bodyOwners.end(), &o);
+    }
+    void AddBodyOwner(const SceneObject& o) { bodyOwners.insert(std::upper_bound(bodyOwners.begin(), bodyOwners.end(), &o), &o); }
+    void RemoveBodyOwner(const SceneObject& o) {
+        auto it = std::lower_bound(bodyOwners.begin(), bodyOwners.end(), &o);
+        if (it != bodyOwners.end() && *it == &o) bodyOwners.erase(it);
     }
 
     // Whether the entry still matches its collider: neither the transform (nor a parent) nor a
@@ -1144,7 +1148,10 @@ void Physics::Register(Collider& collider) {
     if (!c.bt) c.bt = std::make_unique<btCollisionObject>();
     c.bt->setUserIndex(slot);
     collider._slot = slot;
-    if (h.body) I.BodyChangedOn(collider.Object(), collider);
+    if (h.body) {
+        I.AddBodyOwner(collider.Object());
+        I.BodyChangedOn(collider.Object(), collider);
+    }
     I.UpdateEntry(slot);
     ++I.live;
     ++I.churn;
@@ -1160,7 +1167,10 @@ void Physics::Unregister(Collider& collider) {
     // Its contacts go with it, unreported: the stored pairs no longer match this slot's number.
     I.Vacate(slot);
     collider._slot = -1;
-    if (body) I.BodyChangedOn(collider.Object(), collider);
+    if (body) {
+        I.RemoveBodyOwner(collider.Object());
+        I.BodyChangedOn(collider.Object(), collider);
+    }
     I.freeSlots.push_back(slot);
     --I.live;
     ++I.churn;

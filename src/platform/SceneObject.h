@@ -2,9 +2,11 @@
 // A scene object: a name, an active flag, a layer, a transform and its components. Objects own
 // their children; scenes own their roots. Destroying is deferred to the end of the frame.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/Component.h"
@@ -79,11 +81,42 @@ private:
     std::vector<std::unique_ptr<SceneObject>> _children;
 };
 
+namespace detail {
+// A component as a T, or null: what dynamic_cast says, which depends only on the component's own
+// type. Worked out once for each type met and kept as an offset, because components are looked
+// up all the time (the UI, pickups, colliders) and a failed cast walks the type's whole ancestry.
+// Kept per thread, as worlds may run on several.
+template <class T>
+T* ComponentAs(Component* c) {
+    constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+    struct Known {
+        const std::type_info* type;
+        std::ptrdiff_t offset;
+    };
+    thread_local std::vector<Known> known;
+    const std::type_info* type = &typeid(*c);
+    std::ptrdiff_t offset = kNotA;
+    bool found = false;
+    for (const Known& k : known)
+        if (k.type == type) {
+            offset = k.offset;
+            found = true;
+            break;
+        }
+    if (!found) {
+        T* t = dynamic_cast<T*>(c);
+        if (t) offset = reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c);
+        known.push_back({type, offset});
+    }
+    return offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+}
+}  // namespace detail
+
 template <class T>
 Ref<T> SceneObject::GetComponent() const {
     for (auto& c : _components) {
         if (c->_destroyed) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return Ref<T>::FromRaw(t, c->Handle());
+        if (auto* t = detail::ComponentAs<T>(c.get())) return Ref<T>::FromRaw(t, c->Handle());
     }
     return {};
 }
@@ -93,7 +126,7 @@ std::vector<Ref<T>> SceneObject::GetComponents() const {
     std::vector<Ref<T>> out;
     for (auto& c : _components) {
         if (c->_destroyed) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(Ref<T>::FromRaw(t, c->Handle()));
+        if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(Ref<T>::FromRaw(t, c->Handle()));
     }
     return out;
 }
@@ -103,7 +136,7 @@ void SceneObject::ForEachInChildren(bool includeInactive, Visit&& visit) const {
     if (!includeInactive && !_activeInHierarchy) return;
     for (auto& c : _components) {
         if (c->_destroyed) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) {
+        if (auto* t = detail::ComponentAs<T>(c.get())) {
             if (!visit(Ref<T>::FromRaw(t, c->Handle()))) return;
         }
     }

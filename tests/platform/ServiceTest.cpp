@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/SceneObject.h"
 #include "platform/World.h"
 #include "support/TestWorld.h"
 
@@ -58,6 +59,41 @@ TEST(WorldServices, AreMadeOncePerWorldAndGoNewestFirst) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_FALSE(seen[1].older) << "never made in that world";
     g_seen = nullptr;
+}
+
+// ---------------------------------------------------------------- finding components by type
+
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tag = 7;
+};
+struct Plain : Component {};
+struct Derived : Plain {};
+// The interface comes second, so it sits away from the start of the object.
+struct WithTag : Component, Tagged {
+    double payload = 0;
+};
+
+// Lookups remember what each component type is, so the answers must stay those of a cast for
+// every type met, bases, derived types and interfaces alike, however often they are asked.
+TEST(ComponentLookup, AnswersAsACastForEveryTypeMet) {
+    lootvale::testing::TestWorld w;
+    SceneObject& a = w->CreateObject("A");
+    Derived& derived = a.AddComponent<Derived>();
+    WithTag& tagged = a.AddComponent<WithTag>();
+    SceneObject& b = w->CreateObject("B");
+    Plain& plain = b.AddComponent<Plain>();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(a.GetComponent<Plain>().Get(), &derived) << "a derived type counts as its base";
+        EXPECT_EQ(a.GetComponent<Derived>().Get(), &derived);
+        EXPECT_EQ(b.GetComponent<Plain>().Get(), &plain);
+        EXPECT_EQ(b.GetComponent<Derived>().Get(), nullptr) << "a base is not the derived type";
+        Tagged* tag = a.GetComponent<Tagged>().Get();
+        ASSERT_EQ(tag, static_cast<Tagged*>(&tagged));
+        EXPECT_EQ(tag->tag, 7);
+        EXPECT_EQ(b.GetComponent<Tagged>().Get(), nullptr);
+        EXPECT_EQ(a.GetComponents<Component>().size(), 2u);
+    }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Finding things by type: a world's services and an object's components.
 #include <gtest/gtest.h>
 
 #include <memory>

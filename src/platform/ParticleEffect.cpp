@@ -40,9 +40,7 @@ void ParticleEffect::Stop(bool clear) {
     if (clear) _particles.clear();
 }
 
-float ParticleEffect::Uniform(float lo, float hi) {
-    return lo + (hi - lo) * _rng.Unit();
-}
+float ParticleEffect::Uniform(float lo, float hi) { return lo + (hi - lo) * _rng.Unit(); }
 
 void ParticleEffect::Emit(int count) {
     if (count <= 0) return;

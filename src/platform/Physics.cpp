@@ -902,7 +902,7 @@ struct Physics::Impl {
         for (size_t slot = 0; slot < Slots(); ++slot)
             if (hot[slot].seq)
                 grid.Place(static_cast<int32_t>(slot), cold[slot].fat, cold[slot].range, cold[slot].gridFlags,
-                            SpatialGrid::LayerCode(cold[slot].gridLayer));
+                           SpatialGrid::LayerCode(cold[slot].gridLayer));
         churn = 0;
     }
 
@@ -963,7 +963,9 @@ struct Physics::Impl {
     bool ObjectHasBody(const SceneObject& o) const {
         return std::binary_search(bodyOwners.begin(), bodyOwners.end(), &o);
     }
-    void AddBodyOwner(const SceneObject& o) { bodyOwners.insert(std::upper_bound(bodyOwners.begin(), bodyOwners.end(), &o), &o); }
+    void AddBodyOwner(const SceneObject& o) {
+        bodyOwners.insert(std::upper_bound(bodyOwners.begin(), bodyOwners.end(), &o), &o);
+    }
     void RemoveBodyOwner(const SceneObject& o) {
         auto it = std::lower_bound(bodyOwners.begin(), bodyOwners.end(), &o);
         if (it != bodyOwners.end() && *it == &o) bodyOwners.erase(it);

@@ -652,7 +652,8 @@ RoutineHandle World::StartRoutine(Component& owner, Routine routine) {
     slot.ownerId = owner.Handle();
     RoutineHandle handle(slot.id);
     const uint32_t index = slot.ownerId.index;
-    if (_routineOwners.size() <= index) _routineOwners.resize(std::max<size_t>(index + 1, 2 * _routineOwners.size()), 0);
+    if (_routineOwners.size() <= index)
+        _routineOwners.resize(std::max<size_t>(index + 1, 2 * _routineOwners.size()), 0);
     _routineOwners[index] = 1;
     _routines.push_back(slot);
     ResumeRoutine(_routines.size() - 1);

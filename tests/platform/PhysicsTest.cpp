@@ -1132,7 +1132,8 @@ TEST_F(PhysicsTest, TriggersAndOtherBodiesLeaveRestingBodiesAndWallsAlone) {
     w->Find("Loot").GetComponent<SphereCollider>()->SetTrigger(false);
     w->Step();
     EXPECT_EQ(still(), 0u);
-    EXPECT_LT(w->Find("Hero").GetTransform().Position().z, start.z - 0.05f) << "pushed out of the solid sphere";
+    EXPECT_LT(w->Find("Hero").GetTransform().Position().z, start.z - 0.05f)
+        << "pushed out of the solid sphere";
 }
 
 // A body standing still while another body is placed beside it: tested again only when the

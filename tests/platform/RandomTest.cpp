@@ -11,7 +11,8 @@ namespace {
 // rotation would still look random but no longer be this generator.
 TEST(Pcg32, GivesTheReferenceSequence) {
     Pcg32 rng(42, 54);
-    const uint32_t expected[] = {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u, 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu};
+    const uint32_t expected[] = {0xa15c02b7u, 0x7b47f409u, 0xba1d3330u,
+                                 0x83d2f293u, 0xbfa4784bu, 0xcbed606eu};
     for (uint32_t want : expected) EXPECT_EQ(rng.Next(), want);
 }
 

@@ -40,11 +40,18 @@ TEST(Transform, PointsAgreeWithTheWorldMatrixThroughEveryLevel) {
         glm::vec3 position, degrees, scale;
     };
     const Level chains[][3] = {
-        {{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}},
-        {{{5, 0, -3}, {0, 90, 0}, {1, 1, 1}}, {{1, 2, 3}, {0, -30, 0}, {2, 2, 2}}, {{0, 1, 0}, {0, 0, 0}, {1, 1, 1}}},
-        {{{-2, 4, 7}, {10, 45, -20}, {1, 3, 0.5f}}, {{0.5f, -1, 2}, {-60, 15, 80}, {2, 0.25f, 1}},
+        {{{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+         {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}},
+         {{0, 0, 0}, {0, 0, 0}, {1, 1, 1}}},
+        {{{5, 0, -3}, {0, 90, 0}, {1, 1, 1}},
+         {{1, 2, 3}, {0, -30, 0}, {2, 2, 2}},
+         {{0, 1, 0}, {0, 0, 0}, {1, 1, 1}}},
+        {{{-2, 4, 7}, {10, 45, -20}, {1, 3, 0.5f}},
+         {{0.5f, -1, 2}, {-60, 15, 80}, {2, 0.25f, 1}},
          {{3, 0, -1}, {5, 170, 33}, {0.5f, 1.5f, 4}}},
-        {{{1, 1, 1}, {0, 0, 180}, {-1, 1, 1}}, {{0, 2, 0}, {90, 0, 0}, {1, -2, 1}}, {{4, 0, 0}, {0, 45, 0}, {1, 1, 1}}},
+        {{{1, 1, 1}, {0, 0, 180}, {-1, 1, 1}},
+         {{0, 2, 0}, {90, 0, 0}, {1, -2, 1}},
+         {{4, 0, 0}, {0, 45, 0}, {1, 1, 1}}},
     };
     for (const auto& chain : chains) {
         lootvale::testing::TestWorld w;
@@ -60,7 +67,8 @@ TEST(Transform, PointsAgreeWithTheWorldMatrixThroughEveryLevel) {
         for (glm::vec3 local : {glm::vec3(0), glm::vec3(1, -2, 0.5f), glm::vec3(-7, 3, 11)}) {
             const glm::vec3 byMatrix(leaf->WorldMatrix() * glm::vec4(local, 1));
             const glm::vec3 world = leaf->TransformPoint(local);
-            for (int a = 0; a < 3; ++a) EXPECT_NEAR(world[a], byMatrix[a], 1e-4f * (1 + std::abs(byMatrix[a])));
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(world[a], byMatrix[a], 1e-4f * (1 + std::abs(byMatrix[a])));
             const glm::vec3 back = leaf->InverseTransformPoint(world);
             for (int a = 0; a < 3; ++a) EXPECT_NEAR(back[a], local[a], 1e-4f * (1 + std::abs(local[a])));
         }

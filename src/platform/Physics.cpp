@@ -956,7 +956,7 @@ struct Physics::Impl {
     // theirs; the rest of the world (every wall) stays as copied.
     void BodyChangedOn(const SceneObject& o, const Collider& body) {
         for (auto& c : o.Components())
-            if (auto* col = dynamic_cast<Collider*>(c.get()); col && col != &body && col->_slot >= 0)
+            if (auto* col = detail::ComponentAs<Collider>(c.get()); col && col != &body && col->_slot >= 0)
                 cold[col->_slot].bodyKnown = false;
     }
 

@@ -94,21 +94,15 @@ T* ComponentAs(Component* c) {
         std::ptrdiff_t offset;
     };
     thread_local std::vector<Known> known;
+    auto at = [c](std::ptrdiff_t offset) {
+        return offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+    };
     const std::type_info* type = &typeid(*c);
-    std::ptrdiff_t offset = kNotA;
-    bool found = false;
     for (const Known& k : known)
-        if (k.type == type) {
-            offset = k.offset;
-            found = true;
-            break;
-        }
-    if (!found) {
-        T* t = dynamic_cast<T*>(c);
-        if (t) offset = reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c);
-        known.push_back({type, offset});
-    }
-    return offset == kNotA ? nullptr : reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+        if (k.type == type) return at(k.offset);
+    T* t = dynamic_cast<T*>(c);
+    known.push_back({type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA});
+    return t;
 }
 }  // namespace detail
 

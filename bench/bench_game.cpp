@@ -10,7 +10,9 @@
 //   game_sim_over_wall            game seconds per wall second over the 30-enemy run
 //   game_frame_p99_over_median    the tail of that run's frames
 //   game_10x_enemies_frame_cost   mean frame with 300 enemies over the mean with 30, over the
-//                                 same stretch of play from the start of the dungeon
+//                                 same stretch of play, from the end of the first second to the
+//                                 first kill of the 30-enemy run (after that it has fewer than a
+//                                 tenth of the other's enemies; the longer stretch is printed too)
 //
 // `bench_game --plot FILE.png` also draws the 30-enemy run's frame times (docs/perf/frame_times.png),
 // `--csv FILE` writes them out;
@@ -52,13 +54,19 @@ struct Run {
     double wallSeconds = 0;  // the whole run, the bot's thinking included
     int enemiesAtStart = 0;
     int enemiesLeft = 0;
+    size_t allAliveFrames = 0;  // frames from the start with every enemy alive (with watchKills)
     std::string answer;
     bool ok = false;
 };
 
 bool g_countEnemies = false;  // --csv: also the living enemies after each frame (counted off the clock)
 
-Run PlayOnce(const fs::path& content, const fs::path& data, const std::string& scene, double gameSeconds) {
+// Counting the living walks the whole scene, which disturbs the next frame's timing, so without
+// --csv it is done only every kCountEvery frames and only until the first kill.
+constexpr size_t kCountEvery = 30;
+
+Run PlayOnce(const fs::path& content, const fs::path& data, const std::string& scene, double gameSeconds,
+             bool watchKills = false) {
     Run r;
     auto world = bench::OpenScene(content, data, scene, true);
     r.enemiesAtStart = bench::LivingEnemies(*world);
@@ -66,9 +74,19 @@ Run PlayOnce(const fs::path& content, const fs::path& data, const std::string& s
     app::Automation driver(*world);
     app::Autoplay bot(*world, driver, quiet);
     r.frameMicros.reserve(static_cast<size_t>(gameSeconds / kFrameSeconds) + 64);
+    bool killSeen = !watchKills;
     bot.TimeFrames([&](double s) {
         r.frameMicros.push_back(s * 1e6);
-        if (g_countEnemies) r.enemiesAlive.push_back(bench::LivingEnemies(*world));
+        const size_t frames = r.frameMicros.size();
+        int alive = -1;
+        if (g_countEnemies || (!killSeen && frames % kCountEvery == 0)) alive = bench::LivingEnemies(*world);
+        if (g_countEnemies) r.enemiesAlive.push_back(alive);
+        if (!killSeen && alive >= 0) {
+            if (alive < r.enemiesAtStart)
+                killSeen = true;
+            else
+                r.allAliveFrames = frames;
+        }
     });
     auto t0 = Clock::now();
     nlohmann::json answer = bot.Task("clear", gameSeconds);
@@ -93,6 +111,7 @@ Run Lower(Run first, const Run& second) {
     for (size_t i = 0; i < first.frameMicros.size(); ++i)
         first.frameMicros[i] = std::min(first.frameMicros[i], second.frameMicros[i]);
     first.wallSeconds = std::min(first.wallSeconds, second.wallSeconds);
+    first.allAliveFrames = std::max(first.allAliveFrames, second.allAliveFrames);
     return first;
 }
 
@@ -166,7 +185,7 @@ int main(int argc, char** argv) {
     if (small.empty() || large.empty()) return 1;
     // The two sizes take turns (small, large, small, large), so a slower spell of the machine
     // falls on both of them rather than on one size's pair of runs.
-    Run a = PlayOnce(small, root / "data1", busiest.scene, 900);
+    Run a = PlayOnce(small, root / "data1", busiest.scene, 900, true);
     // The 10x run plays the same stretch from the dungeon's start (at most a minute and a half).
     const double window = std::min(90.0, a.frameMicros.size() * kFrameSeconds);
     Run b = PlayOnce(large, root / "data10", busiest.scene, window);
@@ -179,8 +198,24 @@ int main(int argc, char** argv) {
     const double total = std::accumulate(a.frameMicros.begin(), a.frameMicros.end(), 0.0) * 1e-6;
     const double median = bench::Percentile(a.frameMicros, 0.5), p99 = bench::Percentile(a.frameMicros, 0.99);
     const double meanA = Mean(a.frameMicros, frames), meanB = Mean(b.frameMicros, frames);
-    std::printf("same %zu frames: mean %.1f us with %d enemies, %.1f us with %d\n", frames, meanA, a.enemiesAtStart,
-                meanB, b.enemiesAtStart);
+    std::printf("same %zu frames: mean %.1f us with %d enemies at the start, %.1f us with %d (%.1fx)\n", frames, meanA,
+                a.enemiesAtStart, meanB, b.enemiesAtStart, meanA > 0 ? meanB / meanA : 0);
+    // Over the whole stretch the 30-enemy run kills a good part of its enemies while the other
+    // keeps nearly all of its 300, so the comparison the goal makes is over the frames where both
+    // still have all of theirs, after the first second (the start-up steps of every object).
+    const size_t alive = std::min(a.allAliveFrames, frames), settle = std::min<size_t>(60, alive);
+    auto meanOf = [](const std::vector<double>& v, size_t from, size_t to) {
+        if (to <= from) return 0.0;
+        return std::accumulate(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to),
+                               0.0) /
+               static_cast<double>(to - from);
+    };
+    const double aliveA = meanOf(a.frameMicros, settle, alive), aliveB = meanOf(b.frameMicros, settle, alive);
+    const double startA = meanOf(a.frameMicros, 0, alive), startB = meanOf(b.frameMicros, 0, alive);
+    std::printf("frames %zu-%zu, every enemy alive in both: mean %.1f us with %d enemies, %.1f us with %d (%.1fx; "
+                "from the first frame %.1fx)\n",
+                settle, alive, aliveA, a.enemiesAtStart, aliveB, b.enemiesAtStart, aliveA > 0 ? aliveB / aliveA : 0,
+                startA > 0 ? startB / startA : 0);
     std::printf("whole run with the bot's thinking: %.1fx game time over wall time\n",
                 a.frameMicros.size() * kFrameSeconds / a.wallSeconds);
     // The run's tail against its own median mixes two things: frames that cost more because more
@@ -229,7 +264,7 @@ int main(int argc, char** argv) {
     bench::ReportGoal("game_enemies_left_after_autoplay", a.enemiesLeft, "enemies", "==", 0);
     bench::ReportGoal("game_sim_over_wall", total > 0 ? a.frameMicros.size() * kFrameSeconds / total : 0, "x", ">=", 200);
     bench::ReportGoal("game_frame_p99_over_median", median > 0 ? p99 / median : 0, "x", "<=", 2);
-    bench::ReportGoal("game_10x_enemies_frame_cost", meanA > 0 ? meanB / meanA : 0, "x", "<=", 12);
+    bench::ReportGoal("game_10x_enemies_frame_cost", aliveA > 0 ? aliveB / aliveA : 0, "x", "<=", 12);
     fs::remove_all(root);
     return 0;
 }

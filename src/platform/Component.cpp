@@ -74,6 +74,18 @@ const std::string& Component::TypeName() const { return _type->name; }
 void Component::OnUpdate() { _noUpdate = true; }
 void Component::OnAfterUpdate() { _noAfterUpdate = true; }
 
+void Component::RestUpdates() {
+    if (_resting) return;
+    _resting = true;
+    GetWorld().UnlistUpdate(*this);
+}
+
+void Component::WakeUpdates() {
+    if (!_resting) return;
+    _resting = false;
+    if (_live) GetWorld().ListUpdate(*this);
+}
+
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled || _destroyed) return;
     _enabled = enabled;

@@ -79,6 +79,14 @@ public:
     virtual void OnPointerPress() {}
     virtual void OnPointerRelease() {}
 
+protected:
+    // For a component with nothing to do each frame for a while (an effect at rest): it leaves the
+    // per-frame list until WakeUpdates, and stays out of it across being switched off and on.
+    // Woken during a frame's steps, it takes its next step in the next frame.
+    void RestUpdates();
+    void WakeUpdates();
+    bool UpdatesResting() const { return _resting; }
+
 private:
     friend class World;
     friend class SceneObject;
@@ -95,6 +103,7 @@ private:
     bool _destroyed = false;
     bool _noUpdate = false;    // the base OnUpdate ran: the type has no per-frame step
     bool _noAfterUpdate = false;
+    bool _resting = false;     // out of the per-frame list by its own choice
     int32_t _updateSlot = -1;
     int32_t _afterUpdateSlot = -1;
 };

@@ -24,7 +24,11 @@ void ParticleEffect::OnEnable() {
 
 void ParticleEffect::OnDisable() { Stop(true); }
 
-void ParticleEffect::OnUpdate() { Simulate(GetWorld().Clock().deltaTime); }
+void ParticleEffect::OnUpdate() {
+    Simulate(GetWorld().Clock().deltaTime);
+    // Most effects wait for their moment (a hit, a death): no per-frame step until then.
+    if (!IsAlive()) RestUpdates();
+}
 
 void ParticleEffect::Play() {
     if (!_seeded) OnCreate();
@@ -32,6 +36,7 @@ void ParticleEffect::Play() {
     _time = 0;
     _pending = 0;
     Emit(_burst);
+    WakeUpdates();
 }
 
 void ParticleEffect::Stop(bool clear) {

@@ -248,10 +248,7 @@ void World::ComponentBecameLive(Component& c) {
         c._queuedStart = true;
         _startQueue.push_back(&c);
     }
-    if (!c._noUpdate && c._updateSlot < 0) {
-        c._updateSlot = static_cast<int32_t>(_update.size());
-        _update.push_back(&c);
-    }
+    ListUpdate(c);
     if (!c._noAfterUpdate && c._afterUpdateSlot < 0) {
         c._afterUpdateSlot = static_cast<int32_t>(_afterUpdate.size());
         _afterUpdate.push_back(&c);
@@ -262,12 +259,7 @@ void World::ComponentBecameLive(Component& c) {
 void World::ComponentStoppedLive(Component& c) {
     if (!c._live) return;
     c._live = false;
-    if (c._updateSlot >= 0) {
-        _update[c._updateSlot] = nullptr;
-        c._updateSlot = -1;
-        _listsDirty = true;
-        ++_listHoles;
-    }
+    UnlistUpdate(c);
     if (c._afterUpdateSlot >= 0) {
         _afterUpdate[c._afterUpdateSlot] = nullptr;
         c._afterUpdateSlot = -1;
@@ -278,6 +270,20 @@ void World::ComponentStoppedLive(Component& c) {
     // Outside a frame (a scene taken down, the world closing), once holes are half the lists:
     // compacting at every one would cost the square of the components.
     if (!_inFrame && _listHoles * 2 > _update.size() + _afterUpdate.size()) CompactLists();
+}
+
+void World::ListUpdate(Component& c) {
+    if (c._noUpdate || c._resting || c._updateSlot >= 0) return;
+    c._updateSlot = static_cast<int32_t>(_update.size());
+    _update.push_back(&c);
+}
+
+void World::UnlistUpdate(Component& c) {
+    if (c._updateSlot < 0) return;
+    _update[c._updateSlot] = nullptr;
+    c._updateSlot = -1;
+    _listsDirty = true;
+    ++_listHoles;
 }
 
 void World::RefreshActive(SceneObject& o, bool parentActive) {

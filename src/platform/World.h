@@ -193,6 +193,8 @@ private:
     void RunCreate(Component& c);
     void ComponentBecameLive(Component& c);
     void ComponentStoppedLive(Component& c);
+    void ListUpdate(Component& c);
+    void UnlistUpdate(Component& c);
     void RefreshActive(SceneObject& o, bool parentActive);
     void DestroyNow(SceneObject& o);
     void DestroyComponentNow(Component& c);

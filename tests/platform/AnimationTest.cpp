@@ -552,6 +552,10 @@ TEST(ParticleEffect, BurstRateLifetimeAndStop) {
     EXPECT_TRUE(fx.IsAlive());
     w.Step(30);
     EXPECT_FALSE(fx.IsAlive()) << "the last particles outlived their lifetime";
+    // A spent effect rests; playing it again brings it back to life.
+    fx.Play();
+    w.Step(15);
+    EXPECT_EQ(fx.Particles().size(), 20u);
 }
 
 TEST(ParticleEffect, LoopsAndLeavesTheGameRandomnessAlone) {

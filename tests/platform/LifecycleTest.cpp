@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Content.h"
 #include "platform/Reflection.h"
 #include "support/TestWorld.h"
@@ -171,6 +173,57 @@ TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
     // The new component was created with tag "spy" (tag set after AddComponent returned).
     EXPECT_EQ(Journal(), (std::vector<std::string>{"spy.create", "spy.enable", "added", "late.first", "late.update",
                                                    "late.after"}));
+}
+
+// Rests after each step it takes; Poke wakes it.
+class Napper : public Component {
+public:
+    int steps = 0;
+    void OnUpdate() override {
+        ++steps;
+        RestUpdates();
+    }
+    void Poke() { WakeUpdates(); }
+};
+
+TEST_F(LifecycleTest, ARestingComponentStepsOnlyWhenWoken) {
+    TestWorld w;
+    auto& o = w->CreateObject("O");
+    auto& napper = o.AddComponent<Napper>();
+    auto& spy = o.AddComponent<Spy>();
+    w.Step(3);
+    EXPECT_EQ(napper.steps, 1);
+    napper.Poke();
+    w.Step(2);
+    EXPECT_EQ(napper.steps, 2);
+    // Off and on again: still resting, while its neighbour steps on.
+    o.SetActive(false);
+    o.SetActive(true);
+    w.Step(2);
+    EXPECT_EQ(napper.steps, 2);
+    // Woken while switched off, it steps once it is back on.
+    napper.SetEnabled(false);
+    napper.Poke();
+    w.Step();
+    EXPECT_EQ(napper.steps, 2);
+    napper.SetEnabled(true);
+    w.Step();
+    EXPECT_EQ(napper.steps, 3);
+
+    // Woken by another component's step: the next frame, not twice in this one.
+    struct Waker : Component {
+        Ref<Napper> target;
+        void OnUpdate() override {
+            if (auto* n = target.Get()) n->Poke();
+        }
+    };
+    auto& waker = w->CreateObject("W").AddComponent<Waker>();
+    waker.target = &napper;
+    w.Step();
+    EXPECT_EQ(napper.steps, 3);
+    w.Step();
+    EXPECT_EQ(napper.steps, 4);
+    EXPECT_EQ(std::count(Journal().begin(), Journal().end(), "spy.update"), 11);
 }
 
 TEST_F(LifecycleTest, FindAllSeesOnlyActiveObjectsIncludingKept) {

@@ -29,9 +29,19 @@ void HealthObserver::OnUpdate() {
 void HealthObserver::Show(bool withText) {
     auto* vitality = _character->Vitality().Get();
     if (!vitality) return;
-    if (auto* bar = _progressBar.Get()) bar->SetAmount(vitality->NormalizedHealth());
+    // A NaN never equals what was shown, so it is passed on every time (the bar shows it as empty).
+    if (const float amount = vitality->NormalizedHealth(); amount != _shownAmount) {
+        if (auto* bar = _progressBar.Get()) bar->SetAmount(amount);
+        _shownAmount = amount;
+    }
     if (!withText) return;
-    if (auto* text = _textView.Get()) text->SetText(std::to_string(vitality->Health()));
+    const int health = vitality->Health();
+    if (_textShown && health == _shownHealth) return;
+    if (auto* text = _textView.Get()) {
+        text->SetText(std::to_string(health));
+        _textShown = true;
+        _shownHealth = health;
+    }
 }
 
 }  // namespace lootvale::core::ui

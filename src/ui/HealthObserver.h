@@ -2,6 +2,8 @@
 // Shows one actor's health on the progress bar of its own object and, optionally, as a number.
 // Needs a ProgressBar on the same object.
 
+#include <limits>
+
 #include "platform/Component.h"
 #include "platform/Handle.h"
 
@@ -34,6 +36,11 @@ private:
     platform::Ref<ProgressBar> _progressBar;
     platform::Ref<character::Character> _character;
     platform::Ref<platform::Text> _textView;
+    // What the bar and the label show now. Health is shown every frame, but only a change has to
+    // reach them: with a bar over every enemy, touching them all each frame cost more than the rest.
+    float _shownAmount = std::numeric_limits<float>::quiet_NaN();
+    int _shownHealth = 0;
+    bool _textShown = false;
 };
 
 }  // namespace lootvale::core::ui

@@ -93,7 +93,6 @@ glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
     return (glm::conjugate(_localRotation) * (inParent - _localPosition)) / _localScale;
 }
 
-Transform* Transform::Parent() const { return _owner->Parent() ? &_owner->Parent()->GetTransform() : nullptr; }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     World& world = _owner->GetWorld();

@@ -76,7 +76,7 @@ public:
     glm::vec3 TransformPoint(glm::vec3 local) const;
     glm::vec3 InverseTransformPoint(glm::vec3 world) const;
 
-    Transform* Parent() const;
+    Transform* Parent() const { return _parent; }
     // Moves this object under `parent` (nullptr: to the scene root). With worldPositionStays the
     // world placement is kept, otherwise the local placement.
     void SetParent(Transform* parent, bool worldPositionStays = true);
@@ -96,14 +96,19 @@ public:
     bool ChangedSince(uint64_t stamp) const;
 
 private:
+    friend class World;
+
     void Touch() { _changed = s_changeClock.load(std::memory_order_relaxed); }
     static inline std::atomic<uint64_t> s_changeClock{1};
 
     SceneObject* _owner;
+    // The parent object's transform, kept by the world with the object's parent: walks up the
+    // hierarchy (change stamps, world placement) then read transforms only, the stamp beside it.
+    Transform* _parent = nullptr;
+    uint64_t _changed = s_changeClock.load(std::memory_order_relaxed);
     glm::vec3 _localPosition{0, 0, 0};
     glm::quat _localRotation{1, 0, 0, 0};
     glm::vec3 _localScale{1, 1, 1};
-    uint64_t _changed = s_changeClock.load(std::memory_order_relaxed);
 };
 
 }  // namespace lootvale::platform

@@ -382,6 +382,7 @@ std::unique_ptr<SceneObject> World::Detach(SceneObject& o) {
     if (o._parent) {
         out = take(o._parent->_children);
         o._parent = nullptr;
+        o._transform._parent = nullptr;
     } else if (o._scene) {
         out = take(o._scene->_roots);
         o._scene = nullptr;
@@ -393,10 +394,12 @@ void World::Attach(std::unique_ptr<SceneObject> o, SceneObject* parent, Scene* s
     SceneObject& ref = *o;
     if (parent) {
         ref._parent = parent;
+        ref._transform._parent = &parent->_transform;
         ref._scene = nullptr;
         parent->_children.push_back(std::move(o));
     } else {
         ref._parent = nullptr;
+        ref._transform._parent = nullptr;
         ref._scene = scene ? scene : _activeScene.get();
         ref._scene->_roots.push_back(std::move(o));
     }

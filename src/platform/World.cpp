@@ -701,13 +701,17 @@ void World::RunRoutines() {
         // A condition may start routines, which moves the list: no reference is kept across one.
         RoutineSlot& slot = _routines[i];
         if (!slot.handle || slot.stopped) continue;
+        const uint64_t frame = _clock.frameCount;
+        if (frame <= slot.postedFrame) continue;
+        // A wait for time that is not over needs nothing else: the owner is looked up (its handle
+        // slot, elsewhere in memory, for every routine of every enemy) only when there is more to do.
+        if (slot.wait == detail::WaitKind::Seconds && _clock.time + kTimeEpsilon < slot.until) continue;
+        if (slot.wait == detail::WaitKind::RealSeconds && _clock.unscaledTime + kTimeEpsilon < slot.until) continue;
         if (!HandleTable::Alive(slot.ownerId)) {
             slot.handle.destroy();
             slot.handle = {};
             continue;
         }
-        const uint64_t frame = _clock.frameCount;
-        if (frame <= slot.postedFrame) continue;
         bool ready = false;
         switch (slot.wait) {
             case detail::WaitKind::None:

@@ -49,6 +49,7 @@ void Animator::Reset(const CompiledController& cc) const {
     _atStateStart = true;
     ++_stateSerial;
     _bindings.assign(cc.tracks.size(), {});
+    _bindingRest.assign(cc.tracks.size(), {});
 }
 
 void Animator::ReportOnce(uint32_t key, const std::string& message) const {
@@ -292,7 +293,7 @@ Transform* Animator::Bind(const CompiledController& cc, uint32_t track) {
         return nullptr;
     }
     b.target = Ref<Transform>(target);
-    if (!b.resolved) b.restEuler = target->LocalEulerAngles();
+    if (!b.resolved) _bindingRest[track].restEuler = target->LocalEulerAngles();
     b.resolved = true;
     return target;
 }
@@ -318,11 +319,12 @@ void Animator::ApplyPose(const CompiledController& cc) {
             if (!target) continue;
         }
         if (track.constant && binding.written) {
+            const BindingRest& rest = _bindingRest[i];
             const bool holds = track.property == AnimationProperty::Rotation
-                                   ? target->LocalRotation() == binding.writtenRotation
+                                   ? target->LocalRotation() == rest.writtenRotation
                                : track.property == AnimationProperty::Position
-                                   ? target->LocalPosition() == binding.writtenValue
-                                   : target->LocalScale() == binding.writtenValue;
+                                   ? target->LocalPosition() == rest.writtenValue
+                                   : target->LocalScale() == rest.writtenValue;
             if (holds) continue;
         }
         auto drive = [&](glm::vec3 v) {
@@ -337,15 +339,17 @@ void Animator::ApplyPose(const CompiledController& cc) {
         switch (track.property) {
             case AnimationProperty::Position:
                 target->SetLocalPosition(drive(target->LocalPosition()));
-                binding.writtenValue = target->LocalPosition();
+                if (track.constant) _bindingRest[i].writtenValue = target->LocalPosition();
                 break;
             case AnimationProperty::Scale:
                 target->SetLocalScale(drive(target->LocalScale()));
-                binding.writtenValue = target->LocalScale();
+                if (track.constant) _bindingRest[i].writtenValue = target->LocalScale();
                 break;
             case AnimationProperty::Rotation: {
                 // Undriven axes keep the rest pose: Euler angles read back from a quaternion drift.
-                const glm::vec3 euler = drive(binding.restEuler);
+                const bool leavesAnAxis =
+                    track.axis[0] == Axis::Left || track.axis[1] == Axis::Left || track.axis[2] == Axis::Left;
+                const glm::vec3 euler = drive(leavesAnAxis ? _bindingRest[i].restEuler : glm::vec3(0));
                 // Axes on a single key keep their half angles from the controller.
                 glm::vec3 c, s;
                 for (int a = 0; a < 3; ++a) {
@@ -357,7 +361,7 @@ void Animator::ApplyPose(const CompiledController& cc) {
                     }
                 }
                 target->SetLocalEulerAngles(c, s);
-                binding.writtenRotation = target->LocalRotation();
+                if (track.constant) _bindingRest[i].writtenRotation = target->LocalRotation();
                 break;
             }
         }

@@ -62,18 +62,22 @@ public:
 private:
     friend class AnimationSystem;
     enum class EventOutcome { Done, StateChanged, Stopped };
-    // One per track of every clip of the controller, in the controller's track order.
+    // One per track of every clip of the controller, in the controller's track order: what every
+    // pose reads, packed (32 bytes), apart from what only some tracks need (BindingRest), because
+    // a step poses every animator's tracks and they are seldom still in the cache.
     struct Binding {
         Ref<Transform> target;
-        glm::quat writtenRotation{1, 0, 0, 0};
-        glm::vec3 restEuler{0};
-        // What a track of single keys wrote last (position or scale; writtenRotation for a
-        // rotation): while its target still holds it, writing again would change nothing.
-        glm::vec3 writtenValue{0};
         uint32_t cursor[3] = {0, 0, 0};  // each axis curve's segment found last
         bool resolved = false;
         bool reported = false;
-        bool written = false;
+        bool written = false;  // a track of single keys wrote its value (BindingRest::written...)
+    };
+    struct BindingRest {
+        // What a track of single keys wrote last (position or scale; writtenRotation for a
+        // rotation): while its target still holds it, writing again would change nothing.
+        glm::quat writtenRotation{1, 0, 0, 0};
+        glm::vec3 writtenValue{0};
+        glm::vec3 restEuler{0};  // the target's rotation at binding, for axes a track leaves alone
     };
     // Initialises on first use; null without a usable controller.
     const CompiledController* Ready() const { return _ready ? _cc : Prepare(); }
@@ -101,6 +105,7 @@ private:
     mutable uint64_t _stateSerial = 0;
     mutable std::vector<uint32_t> _reported;
     mutable std::vector<Binding> _bindings;  // per track of the controller (CompiledController::tracks)
+    mutable std::vector<BindingRest> _bindingRest;  // the same tracks
     int32_t _slot = -1;
     // The components an event calls, listed afresh per event into storage kept between events.
     std::vector<Ref<Component>> _receivers;

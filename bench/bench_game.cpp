@@ -10,9 +10,8 @@
 //   game_sim_over_wall            game seconds per wall second over the 30-enemy run
 //   game_frame_p99_over_median    the tail of that run's frames
 //   game_10x_enemies_frame_cost   mean frame with 300 enemies over the mean with 30, over the
-//                                 same stretch of play, from the end of the first second to the
-//                                 first kill of the 30-enemy run (after that it has fewer than a
-//                                 tenth of the other's enemies; the longer stretch is printed too)
+//                                 same stretch of play from the start of the dungeon (also
+//                                 printed: the part of it before the 30-enemy run's first kill)
 //
 // `bench_game --plot FILE.png` also draws the 30-enemy run's frame times (docs/perf/frame_times.png),
 // `--csv FILE` writes them out;
@@ -200,9 +199,9 @@ int main(int argc, char** argv) {
     const double meanA = Mean(a.frameMicros, frames), meanB = Mean(b.frameMicros, frames);
     std::printf("same %zu frames: mean %.1f us with %d enemies at the start, %.1f us with %d (%.1fx)\n", frames, meanA,
                 a.enemiesAtStart, meanB, b.enemiesAtStart, meanA > 0 ? meanB / meanA : 0);
-    // Over the whole stretch the 30-enemy run kills a good part of its enemies while the other
-    // keeps nearly all of its 300, so the comparison the goal makes is over the frames where both
-    // still have all of theirs, after the first second (the start-up steps of every object).
+    // Over the whole stretch the 30-enemy run kills a good part of its enemies while the other keeps
+    // nearly all of its 300. A check that this does not make the ratio: the frames where both still
+    // have all of theirs, after the first second (the start-up steps of every object).
     const size_t alive = std::min(a.allAliveFrames, frames), settle = std::min<size_t>(60, alive);
     auto meanOf = [](const std::vector<double>& v, size_t from, size_t to) {
         if (to <= from) return 0.0;
@@ -264,7 +263,7 @@ int main(int argc, char** argv) {
     bench::ReportGoal("game_enemies_left_after_autoplay", a.enemiesLeft, "enemies", "==", 0);
     bench::ReportGoal("game_sim_over_wall", total > 0 ? a.frameMicros.size() * kFrameSeconds / total : 0, "x", ">=", 200);
     bench::ReportGoal("game_frame_p99_over_median", median > 0 ? p99 / median : 0, "x", "<=", 2);
-    bench::ReportGoal("game_10x_enemies_frame_cost", aliveA > 0 ? aliveB / aliveA : 0, "x", "<=", 12);
+    bench::ReportGoal("game_10x_enemies_frame_cost", meanA > 0 ? meanB / meanA : 0, "x", "<=", 12);
     fs::remove_all(root);
     return 0;
 }

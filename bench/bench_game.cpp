@@ -197,24 +197,25 @@ int main(int argc, char** argv) {
     const double total = std::accumulate(a.frameMicros.begin(), a.frameMicros.end(), 0.0) * 1e-6;
     const double median = bench::Percentile(a.frameMicros, 0.5), p99 = bench::Percentile(a.frameMicros, 0.99);
     const double meanA = Mean(a.frameMicros, frames), meanB = Mean(b.frameMicros, frames);
-    std::printf("same %zu frames: mean %.1f us with %d enemies at the start, %.1f us with %d (%.1fx)\n", frames, meanA,
-                a.enemiesAtStart, meanB, b.enemiesAtStart, meanA > 0 ? meanB / meanA : 0);
+    std::printf("same %zu frames: mean %.1f us with %d enemies at the start, %.1f us with %d (%.1fx)\n",
+                frames, meanA, a.enemiesAtStart, meanB, b.enemiesAtStart, meanA > 0 ? meanB / meanA : 0);
     // Over the whole stretch the 30-enemy run kills a good part of its enemies while the other keeps
     // nearly all of its 300. A check that this does not make the ratio: the frames where both still
     // have all of theirs, after the first second (the start-up steps of every object).
     const size_t alive = std::min(a.allAliveFrames, frames), settle = std::min<size_t>(60, alive);
     auto meanOf = [](const std::vector<double>& v, size_t from, size_t to) {
         if (to <= from) return 0.0;
-        return std::accumulate(v.begin() + static_cast<std::ptrdiff_t>(from), v.begin() + static_cast<std::ptrdiff_t>(to),
-                               0.0) /
+        return std::accumulate(v.begin() + static_cast<std::ptrdiff_t>(from),
+                               v.begin() + static_cast<std::ptrdiff_t>(to), 0.0) /
                static_cast<double>(to - from);
     };
     const double aliveA = meanOf(a.frameMicros, settle, alive), aliveB = meanOf(b.frameMicros, settle, alive);
     const double startA = meanOf(a.frameMicros, 0, alive), startB = meanOf(b.frameMicros, 0, alive);
-    std::printf("frames %zu-%zu, every enemy alive in both: mean %.1f us with %d enemies, %.1f us with %d (%.1fx; "
-                "from the first frame %.1fx)\n",
-                settle, alive, aliveA, a.enemiesAtStart, aliveB, b.enemiesAtStart, aliveA > 0 ? aliveB / aliveA : 0,
-                startA > 0 ? startB / startA : 0);
+    std::printf(
+        "frames %zu-%zu, every enemy alive in both: mean %.1f us with %d enemies, %.1f us with %d (%.1fx; "
+        "from the first frame %.1fx)\n",
+        settle, alive, aliveA, a.enemiesAtStart, aliveB, b.enemiesAtStart, aliveA > 0 ? aliveB / aliveA : 0,
+        startA > 0 ? startB / startA : 0);
     std::printf("whole run with the bot's thinking: %.1fx game time over wall time\n",
                 a.frameMicros.size() * kFrameSeconds / a.wallSeconds);
     // The run's tail against its own median mixes two things: frames that cost more because more

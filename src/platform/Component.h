@@ -103,7 +103,7 @@ private:
     bool _destroyed = false;
     bool _noUpdate = false;    // the base OnUpdate ran: the type has no per-frame step
     bool _noAfterUpdate = false;
-    bool _resting = false;     // out of the per-frame list by its own choice
+    bool _resting = false;  // out of the per-frame list by its own choice
     int32_t _updateSlot = -1;
     int32_t _afterUpdateSlot = -1;
 };

@@ -93,7 +93,6 @@ glm::vec3 Transform::InverseTransformPoint(glm::vec3 world) const {
     return (glm::conjugate(_localRotation) * (inParent - _localPosition)) / _localScale;
 }
 
-
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     World& world = _owner->GetWorld();
     if (parent == Parent()) return;

@@ -706,7 +706,8 @@ void World::RunRoutines() {
         // A wait for time that is not over needs nothing else: the owner is looked up (its handle
         // slot, elsewhere in memory, for every routine of every enemy) only when there is more to do.
         if (slot.wait == detail::WaitKind::Seconds && _clock.time + kTimeEpsilon < slot.until) continue;
-        if (slot.wait == detail::WaitKind::RealSeconds && _clock.unscaledTime + kTimeEpsilon < slot.until) continue;
+        if (slot.wait == detail::WaitKind::RealSeconds && _clock.unscaledTime + kTimeEpsilon < slot.until)
+            continue;
         if (!HandleTable::Alive(slot.ownerId)) {
             slot.handle.destroy();
             slot.handle = {};

@@ -375,6 +375,25 @@ TEST_F(AnimatorTest, ConstantTrackHoldsItsPoseAndRestoresIt) {
     EXPECT_EQ(sword.LocalPosition(), glm::vec3(1, 2, 1));
 }
 
+// Axes a rotation track leaves alone keep the pose the target had when first animated, also as
+// the driven axis moves on.
+TEST_F(AnimatorTest, UndrivenAxesKeepTheRestRotation) {
+    Load(R"({"asset": "AnimatorController", "states": [{"name": "Turn", "clip": "Turn"}],
+             "clips": [{"name": "Turn", "duration": 1, "loop": true, "tracks": [
+               {"path": "Model/Sword", "property": "Rotation", "y": [[0, 0], [1, 90]]}]}]})");
+    Transform& sword = _world->Find("Hero/Model/Sword").GetTransform();
+    sword.SetLocalEulerAngles({10, 0, 20});
+    float lastY = 0;
+    for (int i = 0; i < 2; ++i) {
+        Run(0.25f);
+        const glm::vec3 e = sword.LocalEulerAngles();
+        EXPECT_NEAR(e.x, 10, 1e-3f);
+        EXPECT_GT(e.y, lastY + 1) << "the driven axis turns on";
+        EXPECT_NEAR(e.z, 20, 1e-3f);
+        lastY = e.y;
+    }
+}
+
 // A track whose object is destroyed says so once, then poses the object that takes its name
 // (a swapped weapon model), from where the clip is.
 TEST_F(AnimatorTest, TrackFindsAReplacedObjectByName) {

@@ -70,7 +70,7 @@ private:
         uint32_t cursor[3] = {0, 0, 0};  // each axis curve's segment found last
         bool resolved = false;
         bool reported = false;
-        bool written = false;  // a track of single keys wrote its value (BindingRest::written...)
+        bool written = false;  // the track has posed its target (for single keys: BindingRest holds what)
     };
     struct BindingRest {
         // What a track of single keys wrote last (position or scale; writtenRotation for a

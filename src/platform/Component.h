@@ -85,7 +85,6 @@ protected:
     // Woken during a frame's steps, it takes its next step in the next frame.
     void RestUpdates();
     void WakeUpdates();
-    bool UpdatesResting() const { return _resting; }
 
 private:
     friend class World;

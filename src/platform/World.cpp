@@ -705,20 +705,24 @@ void World::RunRoutines() {
         if (frame <= slot.postedFrame) continue;
         // A wait for time that is not over needs nothing else: the owner is looked up (its handle
         // slot, elsewhere in memory, for every routine of every enemy) only when there is more to do.
-        if (slot.wait == detail::WaitKind::Seconds && _clock.time + kTimeEpsilon < slot.until) continue;
-        if (slot.wait == detail::WaitKind::RealSeconds && _clock.unscaledTime + kTimeEpsilon < slot.until)
-            continue;
+        if (slot.wait == detail::WaitKind::Seconds || slot.wait == detail::WaitKind::RealSeconds) {
+            const double now = slot.wait == detail::WaitKind::Seconds ? _clock.time : _clock.unscaledTime;
+            if (now + kTimeEpsilon < slot.until) continue;
+        }
         if (!HandleTable::Alive(slot.ownerId)) {
             slot.handle.destroy();
             slot.handle = {};
             continue;
         }
         bool ready = false;
+        // A wait for time got here only when it is over.
         switch (slot.wait) {
             case detail::WaitKind::None:
-            case detail::WaitKind::Frame: ready = true; break;
-            case detail::WaitKind::Seconds: ready = _clock.time + kTimeEpsilon >= slot.until; break;
-            case detail::WaitKind::RealSeconds: ready = _clock.unscaledTime + kTimeEpsilon >= slot.until; break;
+            case detail::WaitKind::Frame:
+            case detail::WaitKind::Seconds:
+            case detail::WaitKind::RealSeconds:
+                ready = true;
+                break;
             case detail::WaitKind::While: {
                 auto& p = slot.handle.promise();
                 ready = !p.condition || !p.condition();

@@ -36,10 +36,9 @@ void HealthObserver::Show(bool withText) {
     }
     if (!withText) return;
     const int health = vitality->Health();
-    if (_textShown && health == _shownHealth) return;
+    if (health == _shownHealth) return;
     if (auto* text = _textView.Get()) {
         text->SetText(std::to_string(health));
-        _textShown = true;
         _shownHealth = health;
     }
 }

@@ -3,6 +3,7 @@
 // Needs a ProgressBar on the same object.
 
 #include <limits>
+#include <optional>
 
 #include "platform/Component.h"
 #include "platform/Handle.h"
@@ -39,8 +40,7 @@ private:
     // What the bar and the label show now. Health is shown every frame, but only a change has to
     // reach them: with a bar over every enemy, touching them all each frame cost more than the rest.
     float _shownAmount = std::numeric_limits<float>::quiet_NaN();
-    int _shownHealth = 0;
-    bool _textShown = false;
+    std::optional<int> _shownHealth;
 };
 
 }  // namespace lootvale::core::ui

@@ -540,11 +540,13 @@ void Settings::DeleteAll() {
 void Settings::EndFrame() {
     if (_frame.Empty()) return;
     if (_report) _report(CommitStage::Handing, _handedCount + 1);
+    bool wake;
     {
         std::lock_guard lock(_mutex);
         HandOverLocked();
+        wake = !_lingering;
     }
-    _wake.notify_one();
+    if (wake) _wake.notify_one();
 }
 
 void Settings::HandOverLocked() {
@@ -616,12 +618,20 @@ void Settings::WriterLoop() {
     std::vector<Batch> taken;
     bool failing = false;
     std::unique_lock lock(_mutex);
+    auto lingerUntil = std::chrono::steady_clock::time_point::min();
     for (;;) {
         auto ready = [&] { return _stop || !_handed.empty() || _flushAsked != _flushServed; };
-        if (_retry.Empty() || !_db) {
-            _wake.wait(lock, ready);
-        } else {
+        if (!_retry.Empty() && _db) {
             _wake.wait_for(lock, kRetryInterval, ready);
+        } else if (!ready() && std::chrono::steady_clock::now() < lingerUntil) {
+            _lingering = true;
+            _wake.wait_for(lock, kLingerPoll, ready);
+            _lingering = false;
+            if (!ready()) continue;
+        } else {
+            // The flag is down and the lock held from the last look on, so a hand-over after
+            // it wakes this wait.
+            _wake.wait(lock, ready);
         }
         if (_stop) break;
 
@@ -672,6 +682,7 @@ void Settings::WriterLoop() {
         _flushServed = serving;
         _allStored = _retry.Empty();
         _done.notify_all();
+        if (changes > 0) lingerUntil = std::chrono::steady_clock::now() + kLinger;
     }
 }
 

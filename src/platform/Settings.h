@@ -4,12 +4,15 @@
 // The in-memory map is the truth for reads, so a write is visible at once. Writes made during a
 // frame are collected and handed to a writer thread by EndFrame(); the writer stores each handed
 // batch inside one transaction, so a frame's writes reach the disk together or not at all, and
-// the frame thread never waits for the disk.
+// the frame thread never waits for the disk. Waking a sleeping thread is a system call that costs
+// a frame several microseconds, so after a commit the writer stays up for a while and looks for
+// more work on its own; frames that write in that time hand over without waking it.
 //
 // Not thread-safe: every member except SetFaultInjection() is called from one thread (the frame
 // thread). The writer thread only sees batches that were handed over.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -31,6 +34,11 @@ namespace lootvale::platform {
 
 class Settings {
 public:
+    // After a commit the writer looks for handed-over work this often, for kLinger, before it
+    // sleeps until woken.
+    static constexpr std::chrono::milliseconds kLingerPoll{50};
+    static constexpr std::chrono::milliseconds kLinger{2000};
+
     // Opens or creates the database. Never throws on a bad file: one that is not a settings
     // database is moved aside to "<file>.corrupt-<timestamp>" (with its -wal and -shm), a fresh one
     // is made and an error is logged. When no database can be used at all, the settings live in
@@ -47,7 +55,8 @@ public:
     void DeleteAll();
 
     // Hands this frame's writes to the writer thread as one transaction. Cheap; never waits for
-    // the disk. Does nothing when the frame wrote nothing.
+    // the disk. Does nothing when the frame wrote nothing. Stored within kLingerPoll when the
+    // writer is still up after its last commit, at once otherwise.
     void EndFrame();
     // EndFrame(), then waits until the writer has tried to store everything handed over.
     // Returns true when all of it is on disk; false when a commit failed (the changes are kept
@@ -123,6 +132,7 @@ private:
     uint64_t _flushServed = 0;
     bool _allStored = true;
     bool _stop = false;
+    bool _lingering = false;  // the writer looks for work by itself: a hand-over need not wake it
 
     Batch _retry;  // writer-owned: changes whose commit failed, compacted, tried again first
     CommitReport _report;

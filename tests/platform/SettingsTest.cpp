@@ -2,11 +2,13 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <climits>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
+#include <thread>
 
 #include "platform/Log.h"
 #include "platform/Settings.h"
@@ -162,6 +164,32 @@ TEST_F(SettingsTest, EveryFrameIsCommittedAsOneTransaction) {
         }
         ASSERT_EQ(seen, frame) << "the frame was never committed";
     }
+}
+
+// After a commit the writer looks for work by itself for a while, and frames handed over then do
+// not wake it; once it has gone back to sleep, a hand-over has to wake it again.
+TEST_F(SettingsTest, FramesAreStoredWhileTheWriterStaysUpAndAfterItSleeps) {
+    Settings settings(DbFile());
+    ASSERT_TRUE(settings.Flush());
+    RawDb raw(DbFile());
+    auto storedWithin = [&](int value, std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        do {
+            if (raw.Read() == Values{{"a", value}}) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    };
+    settings.SetInt("a", 1);
+    settings.EndFrame();
+    ASSERT_TRUE(storedWithin(1, std::chrono::seconds(5))) << "a sleeping writer was not woken";
+    settings.SetInt("a", 2);
+    settings.EndFrame();
+    EXPECT_TRUE(storedWithin(2, Settings::kLinger)) << "handed over while the writer was up";
+    std::this_thread::sleep_for(Settings::kLinger + 4 * Settings::kLingerPoll);
+    settings.SetInt("a", 3);
+    settings.EndFrame();
+    EXPECT_TRUE(storedWithin(3, Settings::kLinger)) << "handed over after the writer went to sleep";
 }
 
 // A script of frame-thread calls; an EndFrame step hands the frame over.

@@ -70,9 +70,11 @@ Component::~Component() = default;
 Transform& Component::GetTransform() const { return _object->GetTransform(); }
 const std::string& Component::TypeName() const { return _type->name; }
 
-// The base steps mark the type as having none, so the engine stops calling it.
+// The base steps mark the type as having none, so the engine stops calling them.
 void Component::OnUpdate() { _noUpdate = true; }
 void Component::OnAfterUpdate() { _noAfterUpdate = true; }
+void Component::OnTriggerEnter(Collider&) { _noTriggerEnter = true; }
+void Component::OnTriggerExit(Collider&) { _noTriggerExit = true; }
 
 void Component::RestUpdates() {
     if (_resting) return;

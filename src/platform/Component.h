@@ -73,8 +73,11 @@ public:
     virtual void OnDestroy() {}
     virtual void OnQuit() {}
     // A trigger volume and another collider began or stopped touching (one side is ours).
-    virtual void OnTriggerEnter(Collider& other) {}
-    virtual void OnTriggerExit(Collider& other) {}
+    virtual void OnTriggerEnter(Collider& other);
+    virtual void OnTriggerExit(Collider& other);
+    // False once the base step ran: the type has none, and contacts skip it.
+    bool HasTriggerEnter() const { return !_noTriggerEnter; }
+    bool HasTriggerExit() const { return !_noTriggerExit; }
     // The pointer went down over our object's collider, and later up again.
     virtual void OnPointerPress() {}
     virtual void OnPointerRelease() {}
@@ -102,6 +105,8 @@ private:
     bool _destroyed = false;
     bool _noUpdate = false;    // the base OnUpdate ran: the type has no per-frame step
     bool _noAfterUpdate = false;
+    bool _noTriggerEnter = false;  // the base OnTriggerEnter ran
+    bool _noTriggerExit = false;
     bool _resting = false;  // out of the per-frame list by its own choice
     int32_t _updateSlot = -1;
     int32_t _afterUpdateSlot = -1;

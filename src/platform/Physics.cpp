@@ -1651,7 +1651,11 @@ void Physics::ReportTriggerContacts() {
     I.events.clear();
     auto callAll = [&](Collider& self, TriggerEdge edge, Collider& other) {
         I.receivers.clear();
-        for (auto& c : self.Object().Components()) I.receivers.push_back(Ref<Component>(c.get()));
+        // Few types have contact steps of their own; the rest are asked once.
+        for (auto& c : self.Object().Components())
+            if (edge == TriggerEdge::Enter ? c->HasTriggerEnter() : c->HasTriggerExit())
+                I.receivers.push_back(Ref<Component>(c.get()));
+        if (I.receivers.empty()) return;
         Ref<Collider> otherRef(&other);
         for (size_t i = 0; i < I.receivers.size(); ++i) {
             Component* c = I.receivers[i].Get();

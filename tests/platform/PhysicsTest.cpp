@@ -36,6 +36,14 @@ public:
     void OnPointerRelease() override { Journal().push_back(Object().Name() + ".release"); }
 };
 
+// Writes only the exits; entries reach the base step.
+class ExitSpy : public Component {
+public:
+    void OnTriggerExit(Collider& other) override {
+        Journal().push_back(Object().Name() + ".left(" + other.Object().Name() + ")");
+    }
+};
+
 // Moves the body on its object by `step` every frame.
 class Walker : public Component {
 public:
@@ -61,6 +69,7 @@ class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TypeRegistry::Component<ContactSpy>("ContactSpy");
+        TypeRegistry::Component<ExitSpy>("ExitSpy");
         TypeRegistry::Component<Walker>("Walker").Field("step", &Walker::step);
         TypeRegistry::Component<Spoiler>("Spoiler").Field("destroy", &Spoiler::destroy);
         Journal().clear();
@@ -423,6 +432,23 @@ TEST_F(PhysicsTest, TriggerEntryAndExitReportedOnceEach) {
     w->Find("Hero").GetTransform().SetPosition({0, 0, 0});
     w->Step(3);
     EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone.exit(Hero)", "Hero.exit(Zone)"}));
+}
+
+// Contacts stop asking a type whose base step ran, for that edge only.
+TEST_F(PhysicsTest, ATypeWithOnlyAnExitStepGetsEveryExit) {
+    auto w = MakeWorld(R"([
+        {"name": "Zone", "position": [5, 0, 0],
+         "components": [{"type": "SphereCollider", "_radius": 1, "_isTrigger": true}, {"type": "ExitSpy"}]},
+        {"name": "Hero", "components": [{"type": "CharacterBody"}, {"type": "ExitSpy"}]}
+    ])");
+    for (int visit = 0; visit < 2; ++visit) {
+        w->Find("Hero").GetTransform().SetPosition({5, 0, -1});
+        w->Step(2);
+        w->Find("Hero").GetTransform().SetPosition({0, 0, 0});
+        w->Step(2);
+    }
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"Zone.left(Hero)", "Hero.left(Zone)", "Zone.left(Hero)",
+                                                   "Hero.left(Zone)"}));
 }
 
 struct LeaveCase {

@@ -5,8 +5,8 @@
 // plays the whole dungeon rather than ending at a death (the bot then never backs off).
 //
 // Timed: each frame's world step (logic, collision, animation; nothing is drawn headless), not
-// the bot's thinking between frames; every run is played twice, the two sizes taking turns, and
-// each frame keeps the lower of its two times. Reported against the frame's game time (1/60 s):
+// the bot's thinking between frames; every run is played four times, the two sizes taking turns,
+// and each frame keeps the lowest of its four times. Reported against the frame's game time (1/60 s):
 //   game_sim_over_wall            game seconds per wall second over the 30-enemy run
 //   game_frame_p99_over_median    the tail of that run's frames
 //   game_10x_enemies_frame_cost   mean frame with 300 enemies over the mean with 30, over the
@@ -46,6 +46,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// Plays of each size. Other work on the machine lands on a frame of one play and seldom on the
+// same frame of the next, so each frame's lowest time of four is close to its cost alone; with
+// two, the 30-enemy run's 99th percentile still moved by a fifth from one run to the next.
+constexpr int kPlays = 4;
 
 struct Run {
     std::vector<double> frameMicros;
@@ -182,14 +186,27 @@ int main(int argc, char** argv) {
     const int base = std::max(30, busiest.enemies);
     fs::path small = crowd(base), large = crowd(base * 10);
     if (small.empty() || large.empty()) return 1;
-    // The two sizes take turns (small, large, small, large), so a slower spell of the machine
-    // falls on both of them rather than on one size's pair of runs.
+    // The two sizes take turns (small, large, small, large, ...), so a slower spell of the machine
+    // falls on both of them rather than on one size's runs.
     Run a = PlayOnce(small, root / "data1", busiest.scene, 900, true);
     // The 10x run plays the same stretch from the dungeon's start (at most a minute and a half).
     const double window = std::min(90.0, a.frameMicros.size() * kFrameSeconds);
     Run b = PlayOnce(large, root / "data10", busiest.scene, window);
-    a = Lower(std::move(a), PlayOnce(small, root / "data1", busiest.scene, 900));
-    b = Lower(std::move(b), PlayOnce(large, root / "data10", busiest.scene, window));
+    // How the tail settles as plays are added: what is left after the last is the game's own.
+    std::string settling;
+    auto note = [&](const Run& r) {
+        const double m = bench::Percentile(r.frameMicros, 0.5);
+        char text[32];
+        std::snprintf(text, sizeof text, "%s%.2fx", settling.empty() ? "" : ", ",
+                      m > 0 ? bench::Percentile(r.frameMicros, 0.99) / m : 0);
+        settling += text;
+    };
+    note(a);
+    for (int play = 1; play < kPlays; ++play) {
+        a = Lower(std::move(a), PlayOnce(small, root / "data1", busiest.scene, 900));
+        b = Lower(std::move(b), PlayOnce(large, root / "data10", busiest.scene, window));
+        note(a);
+    }
     Print("1x", a);
     Print("10x", b);
     const size_t frames = std::min(a.frameMicros.size(), b.frameMicros.size());
@@ -216,6 +233,7 @@ int main(int argc, char** argv) {
         "from the first frame %.1fx)\n",
         settle, alive, aliveA, a.enemiesAtStart, aliveB, b.enemiesAtStart, aliveA > 0 ? aliveB / aliveA : 0,
         startA > 0 ? startB / startA : 0);
+    std::printf("1x p99 over the median after 1..%d plays: %s\n", kPlays, settling.c_str());
     std::printf("whole run with the bot's thinking: %.1fx game time over wall time\n",
                 a.frameMicros.size() * kFrameSeconds / a.wallSeconds);
     // The run's tail against its own median mixes two things: frames that cost more because more

@@ -895,8 +895,10 @@ struct Physics::Impl {
 
     // Cells are never dropped as things move on; after large changes (a scene loaded or
     // unloaded) the grid is built again from what is registered.
+    // A rebuild costs about one placement per live collider; after as many comings and goings it
+    // is paid once per change at most, and pooled bolts and loot come and go all the time.
     void RebuildIfChurned() {
-        if (churn < 32 || churn * 4 < live) return;
+        if (churn < std::max<size_t>(64, live)) return;
         grid.Reset();
         // Everything goes back where it stood, so a body resting near it need not look again.
         for (size_t slot = 0; slot < Slots(); ++slot)

@@ -48,7 +48,7 @@ using Clock = std::chrono::steady_clock;
 constexpr double kFrameSeconds = 1.0 / 60.0;
 // Plays of each size. Other work on the machine lands on a frame of one play and seldom on the
 // same frame of the next, so each frame's lowest time of four is close to its cost alone; with
-// two, the 30-enemy run's 99th percentile still moved by a fifth from one run to the next.
+// two, the 30-enemy run's 99th percentile still moved by a fifth or more from one run to the next.
 constexpr int kPlays = 4;
 
 struct Run {

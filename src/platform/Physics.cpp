@@ -894,9 +894,9 @@ struct Physics::Impl {
     size_t Slots() const { return hot.size(); }
 
     // Cells are never dropped as things move on; after large changes (a scene loaded or
-    // unloaded) the grid is built again from what is registered.
-    // A rebuild costs about one placement per live collider; after as many comings and goings it
-    // is paid once per change at most, and pooled bolts and loot come and go all the time.
+    // unloaded) the grid is built again from what is registered. A rebuild costs about one
+    // placement per live collider, so it waits for as many comings and goings: pooled bolts and
+    // loot come and go all the time.
     void RebuildIfChurned() {
         if (churn < std::max<size_t>(64, live)) return;
         grid.Reset();

@@ -29,6 +29,7 @@ struct ColliderGeometry {
     glm::vec3 halfExtents{0, 0, 0};  // box
     float radius = 0;                // sphere and capsule
     float halfSegment = 0;           // capsule: centre to either cap centre, along rotation * +Y
+    bool operator==(const ColliderGeometry&) const = default;
 };
 
 // An axis-aligned box in world space.

@@ -348,10 +348,11 @@ public:
         _maxZ = std::max(_maxZ, range.z1);
     }
 
-    // `box` and `flags` are what the slot was placed with.
-    void Remove(int32_t slot, const Box& box, Range& range, uint8_t flags) {
+    // `box` and `flags` are what the slot was placed with. `mark`: bodies resting near must look
+    // again (see Update).
+    void Remove(int32_t slot, const Box& box, Range& range, uint8_t flags, bool mark = true) {
         if (!range.placed) return;
-        Touch(range, box, flags);
+        if (mark) Touch(range, box, flags);
         Unenrol(slot);
         if (range.big) {
             Erase(_big, slot);
@@ -372,16 +373,20 @@ public:
     }
 
     // `old` and `oldFlags` are what the slot was placed with, `box` and `flags` what it is
-    // placed with now.
+    // placed with now. Without `mark` the change is not marked: it cannot have put anything
+    // inside a resting body (a body's sweep that saw every body near it).
     void Update(int32_t slot, const Box& old, uint8_t oldFlags, const Box& box, Range& range, uint8_t flags,
-                uint8_t layer) {
+                uint8_t layer, bool mark = true) {
         Range next = RangeOf(box);
         if (!range.placed || !(next == range)) {
-            Remove(slot, old, range, oldFlags);
-            Insert(slot, box, range, flags, layer);
+            Remove(slot, old, range, oldFlags, mark);
+            if (mark)
+                Insert(slot, box, range, flags, layer);
+            else
+                Place(slot, box, range, flags, layer);
             return;
         }
-        Touch(range, old, oldFlags);
+        if (mark) Touch(range, old, oldFlags);
         if (const RollEntry at = _rollOf[slot]; at.layer != layer) {
             Unenrol(slot);
             Enrol(slot, {slot, box, flags, layer});
@@ -390,10 +395,10 @@ public:
         }
         if (range.big) {
             Set(_big, slot, box, flags, layer);
-            if (Solid(flags)) _bigChanged = _clock;
+            if (mark && Solid(flags)) _bigChanged = _clock;
             return;
         }
-        if (Solid(flags)) Mark(box);
+        if (mark && Solid(flags)) Mark(box);
         for (int32_t x = range.x0; x <= range.x1; ++x)
             for (int32_t z = range.z0; z <= range.z1; ++z)
                 if (Cell* c = Find(x, z)) {
@@ -864,6 +869,10 @@ struct Physics::Impl {
     std::vector<const SceneObject*> bodyOwners;
     uint64_t nextSeq = 0;
     size_t live = 0;
+    // Registered bodies by the layer code they are placed with, and a bit for each code with any:
+    // a body's sweep that blocks on every layer holding another body cannot end inside one.
+    std::array<uint32_t, SpatialGrid::kNoLayer + 1> bodiesOnLayer{};
+    uint64_t bodyLayers = 0;
 
     std::vector<Pair> pairs;    // touching at the last report
     std::vector<Pair> current;  // touching now
@@ -1010,6 +1019,9 @@ struct Physics::Impl {
             if (e.range.placed) return;  // placed before: stays there
             g = ColliderGeometry{};
         }
+        // Copied again as it stood (a body's own move, read back from its transform): nothing
+        // near has to look again.
+        const bool same = e.range.placed && g == h.geom && h.trigger == collider.IsTrigger();
         h.geom = g;
         h.trigger = collider.IsTrigger();
         if (!h.body && !collider.Moving() && !e.bodyKnown) {
@@ -1042,11 +1054,13 @@ struct Physics::Impl {
             e.shapeDims = dims;
         }
         e.bt->setWorldTransform(btTransform(ToBt(g.rotation), ToBt(g.center)));
-        PlaceInGrid(slot, GeometryBounds(g));
+        PlaceInGrid(slot, GeometryBounds(g), !same);
     }
 
     // The grid holds boxes a margin larger than the shapes, so small moves leave it alone.
-    void PlaceInGrid(int32_t slot, const Bounds& b, bool moved = true) {
+    // `mark`: bodies resting near must look again because the shape moved or changed; a new
+    // placement, layer or kind of collider is marked anyway.
+    void PlaceInGrid(int32_t slot, const Bounds& b, bool mark = true) {
         Cold& e = cold[slot];
         const Hot& h = hot[slot];
         const SpatialGrid::Box box{b.min, b.max};
@@ -1055,17 +1069,37 @@ struct Physics::Impl {
         const SpatialGrid::Box old = e.fat;
         if (e.range.placed && e.fat.Contains(box)) {
             if (flags == e.gridFlags && layer == e.gridLayer) {
-                // Same cells, but the shape in them moved: bodies resting near must look again.
-                if (moved) grid.Touch(e.range, e.fat, flags);
+                if (mark) grid.Touch(e.range, e.fat, flags);
                 return;
             }
         } else {
             e.fat = {b.min - glm::vec3(kGridMargin), b.max + glm::vec3(kGridMargin)};
         }
+        if (h.body) {
+            if (e.range.placed) CountBody(SpatialGrid::LayerCode(e.gridLayer), -1);
+            CountBody(SpatialGrid::LayerCode(layer), +1);
+        }
         const uint8_t oldFlags = e.gridFlags;
+        const bool newKind = !e.range.placed || oldFlags != flags || e.gridLayer != layer;
         e.gridFlags = flags;
         e.gridLayer = layer;
-        grid.Update(slot, old, oldFlags, e.fat, e.range, flags, SpatialGrid::LayerCode(layer));
+        grid.Update(slot, old, oldFlags, e.fat, e.range, flags, SpatialGrid::LayerCode(layer),
+                    mark || newKind);
+    }
+
+    void CountBody(uint8_t code, int change) {
+        bodiesOnLayer[code] += change;
+        if (bodiesOnLayer[code])
+            bodyLayers |= uint64_t(1) << code;
+        else
+            bodyLayers &= ~(uint64_t(1) << code);
+    }
+    // Whether a body on `code` moving with `mask` may fail to see another body: one on a layer
+    // outside its mask (or no mask can name).
+    bool BodyUnseen(uint8_t code, LayerMask mask) const {
+        uint64_t others = bodyLayers;
+        if (bodiesOnLayer[code] == 1) others &= ~(uint64_t(1) << code);
+        return (others & ~uint64_t(mask.bits)) != 0;
     }
 
     // Whether the collider in `slot` stops the body in `self`.
@@ -1166,8 +1200,9 @@ void Physics::Unregister(Collider& collider) {
     Impl& I = *_impl;
     const int32_t slot = collider._slot;
     if (slot < 0 || static_cast<size_t>(slot) >= I.Slots() || I.link[slot].collider != &collider) return;
-    I.grid.Remove(slot, I.cold[slot].fat, I.cold[slot].range, I.cold[slot].gridFlags);
     const bool body = I.hot[slot].body;
+    if (body && I.cold[slot].range.placed) I.CountBody(SpatialGrid::LayerCode(I.cold[slot].gridLayer), -1);
+    I.grid.Remove(slot, I.cold[slot].fat, I.cold[slot].range, I.cold[slot].gridFlags);
     // Its contacts go with it, unreported: the stored pairs no longer match this slot's number.
     I.Vacate(slot);
     collider._slot = -1;
@@ -1405,6 +1440,11 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         reach.min -= pad;
         reach.max += pad;
     }
+    // Whether the move may end inside another body, which would then have to get out: a push
+    // (a jump no sweep checked), or a body near that the sweeps do not see. Otherwise the sweeps
+    // stopped short of every body, and those resting near need not look again.
+    bool unseenBody = I.BodyUnseen(SpatialGrid::LayerCode(selfCold.gridLayer), mask);
+    bool pushed = false;
     // The grid's boxes come with the query, so a pass reads the entries of those it keeps only.
     auto candidatesFor = [&](const Bounds& b) -> std::vector<SpatialGrid::Found>& {
         if (!reach.Contains(b.min) || !reach.Contains(b.max)) {
@@ -1418,7 +1458,12 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             I.moveReach.clear();
             I.grid.Query({reach.min, reach.max}, I.moveReach, mask.bits);
             for (const SpatialGrid::Found& f : I.moveReach) __builtin_prefetch(&I.link[f.slot]);
-            std::erase_if(I.moveReach, [&](const SpatialGrid::Found& f) { return !I.Blocks(f.slot, slot, mask); });
+            std::erase_if(I.moveReach, [&](const SpatialGrid::Found& f) {
+                if (I.Blocks(f.slot, slot, mask)) return false;
+                // A body at or below its own object: the sweeps pass through it.
+                if (I.hot[f.slot].body && f.slot != slot) unseenBody = true;
+                return true;
+            });
             for (const SpatialGrid::Found& f : I.moveReach) __builtin_prefetch(&I.hot[f.slot]);
             I.stats.movePairs += I.moveReach.size();
             I.moveQueried = true;
@@ -1446,6 +1491,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             I.collisionWorld.contactPairTest(selfCold.bt.get(), I.cold[f.slot].bt.get(), probe);
         }
         if (probe.depth <= 0) break;
+        pushed = true;
         pos += ToGlm(probe.push);
         place(pos);
     }
@@ -1532,7 +1578,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     self.geom.center = pos;
     place(pos);
     const Bounds bounds = GeometryBounds(self.geom);
-    I.PlaceInGrid(slot, bounds, moved);
+    I.PlaceInGrid(slot, bounds, moved && (pushed || unseenBody));
     if (still && !moved) {
         selfCold.restAt = I.grid.Clock();
         selfCold.restMask = mask.bits;

@@ -88,6 +88,13 @@ protected:
         return names;
     }
 
+    // A still move of `body`: 1 when it was answered without a test, 0 when tested.
+    static uint64_t StillMove(Physics& physics, CharacterBody& body) {
+        physics.ResetStats();
+        body.Move({0, 0, 0});
+        return physics.GetStats().restingMoves;
+    }
+
     static LayerMask Mask(World& world, const std::vector<std::string>& layers) {
         if (layers.empty()) return kAllLayers;
         LayerMask m;
@@ -1182,11 +1189,7 @@ TEST_P(PhysicsNeighbour, StillBodyAnswersForWhatCameNear) {
     ])");
     Physics& physics = w->World().Service<Physics>();
     auto& body = *w->Find("Hero").GetComponent<CharacterBody>();
-    auto still = [&] {
-        physics.ResetStats();
-        body.Move({0, 0, 0});
-        return physics.GetStats().restingMoves;
-    };
+    auto still = [&] { return StillMove(physics, body); };
     w->Step();
     still();
     ASSERT_EQ(still(), 1u);
@@ -1208,6 +1211,45 @@ INSTANTIATE_TEST_SUITE_P(
                       NeighbourCase{"InsideJustBeyondTheSlop", {1 - 4e-4f, 0, 0}, false, -1e-3f, -3e-4f},
                       NeighbourCase{"Inside", {0.7f, 0, 0}, false, -0.31f, -0.29f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A body chasing up to a resting one stops a skin away, so the resting one need not look again
+// (in a crowd every chaser once made all those standing near it test again each frame); one
+// whose mask lets it walk in pushes the resting one out as before.
+struct ChaserCase {
+    const char* name;
+    const char* mask;  // the chaser's collision mask
+    bool resting;      // the hero's next still move is answered without a test
+    float maxHeroX;    // where the hero ends, at most
+};
+
+class PhysicsChaser : public PhysicsTest, public ::testing::WithParamInterface<ChaserCase> {};
+
+TEST_P(PhysicsChaser, RestingBodyLooksAgainOnlyWhenAChaserMayHaveComeInside) {
+    const ChaserCase& c = GetParam();
+    auto w = MakeWorld(std::string(R"([
+        {"name": "Hero", "layer": "Player", "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
+        {"name": "Chaser", "layer": "Enemy", "position": [3, 0, 0], "components": [
+            {"type": "CharacterBody", "_radius": 0.5, "_height": 2, "_collisionMask": )") +
+                       c.mask + "}]}\n    ]");
+    Physics& physics = w->World().Service<Physics>();
+    auto& hero = *w->Find("Hero").GetComponent<CharacterBody>();
+    auto& chaser = *w->Find("Chaser").GetComponent<CharacterBody>();
+    auto still = [&] { return StillMove(physics, hero); };
+    w->Step();
+    still();
+    ASSERT_EQ(still(), 1u);
+    chaser.Move({-2.4f, 0, 0});
+    w->Step();  // the chaser's entry is copied again from its transform
+    EXPECT_EQ(still(), c.resting ? 1u : 0u);
+    EXPECT_LE(w->Find("Hero").GetTransform().Position().x, c.maxHeroX);
+    still();
+    EXPECT_EQ(still(), 1u) << "resting again where it ended";
+}
+
+INSTANTIATE_TEST_SUITE_P(Physics, PhysicsChaser,
+                         ::testing::Values(ChaserCase{"StopsASkinAway", R"(["Player"])", true, 0},
+                                           ChaserCase{"WalksThrough", R"(["Default"])", false, -0.35f}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lootvale::platform

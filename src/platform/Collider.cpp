@@ -35,18 +35,27 @@ bool Bounds::Intersects(const Bounds& o) const {
            max.z >= o.min.z;
 }
 
-Bounds GeometryBounds(const ColliderGeometry& g) {
+glm::vec3 GeometryExtent(const ColliderGeometry& g) {
     glm::vec3 extent;
     if (g.kind == ShapeKind::Box) {
         glm::mat3 m = glm::mat3_cast(g.rotation);
         for (int i = 0; i < 3; ++i)
             extent[i] = std::abs(m[0][i]) * g.halfExtents.x + std::abs(m[1][i]) * g.halfExtents.y +
                         std::abs(m[2][i]) * g.halfExtents.z;
-    } else {
-        glm::vec3 axis =
-            g.kind == ShapeKind::Capsule ? g.rotation * glm::vec3(0, 1, 0) * g.halfSegment : glm::vec3(0);
+    } else if (g.kind == ShapeKind::Capsule) {
+        // Bodies stand upright: no turn to apply (the same numbers as turning by none).
+        const bool upright = g.rotation.w == 1 && g.rotation.x == 0 && g.rotation.y == 0 && g.rotation.z == 0;
+        const glm::vec3 axis =
+            upright ? glm::vec3(0, g.halfSegment, 0) : g.rotation * glm::vec3(0, 1, 0) * g.halfSegment;
         extent = glm::abs(axis) + glm::vec3(g.radius);
+    } else {
+        extent = glm::vec3(g.radius);
     }
+    return extent;
+}
+
+Bounds GeometryBounds(const ColliderGeometry& g) {
+    const glm::vec3 extent = GeometryExtent(g);
     return {g.center - extent, g.center + extent};
 }
 

@@ -44,6 +44,8 @@ struct Bounds {
 
 // The smallest axis-aligned box around a shape.
 Bounds GeometryBounds(const ColliderGeometry& geometry);
+// Half the size of that box: the same wherever the shape stands.
+glm::vec3 GeometryExtent(const ColliderGeometry& geometry);
 
 // Abstract base of the collision shapes (and of CharacterBody).
 class Collider : public Component {

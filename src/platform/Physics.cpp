@@ -103,11 +103,15 @@ struct Swept {
     glm::vec3 a, b;
     float r;
 };
-Swept AsSwept(const ColliderGeometry& g) {
-    if (g.kind == ShapeKind::Sphere) return {g.center, g.center, g.radius};
+// A capsule's centre to one cap centre.
+glm::vec3 CoreAxis(const ColliderGeometry& g) {
     // Character bodies stand upright: no rotation to apply.
     const bool upright = g.rotation.w == 1 && g.rotation.x == 0 && g.rotation.y == 0 && g.rotation.z == 0;
-    glm::vec3 axis = upright ? glm::vec3(0, g.halfSegment, 0) : g.rotation * glm::vec3(0, 1, 0) * g.halfSegment;
+    return upright ? glm::vec3(0, g.halfSegment, 0) : g.rotation * glm::vec3(0, 1, 0) * g.halfSegment;
+}
+Swept AsSwept(const ColliderGeometry& g) {
+    if (g.kind == ShapeKind::Sphere) return {g.center, g.center, g.radius};
+    const glm::vec3 axis = CoreAxis(g);
     return {g.center - axis, g.center + axis, g.radius};
 }
 
@@ -167,11 +171,10 @@ bool BoxMayMeet(const Swept& s, glm::vec3 d, const ColliderGeometry& box) {
     return true;
 }
 
-// Whether `body` moved along `d` (zero: where it stands) may touch `other`. The swept segment lies
+// Whether `body` moved along `d` (zero: where it stands) may touch `o`, a sphere or capsule as
+// AsSwept gives it. The swept segment lies
 // within |d|/2 of the segment half way along, which bounds the distance from below.
-bool MayMeet(const Swept& body, glm::vec3 d, const ColliderGeometry& other) {
-    if (other.kind == ShapeKind::Box) return BoxMayMeet(body, d, other);
-    const Swept o = AsSwept(other);
+bool MayMeetRound(const Swept& body, glm::vec3 d, const Swept& o) {
     const glm::vec3 half = d * 0.5f;
     const float reach = body.r + o.r + 0.5f * glm::length(d) + kCullTolerance;
     const glm::vec3 a = body.a + half, b = body.b + half;
@@ -194,11 +197,11 @@ bool IsUpright(const ColliderGeometry& g) {
 // the radii, which this computes too, to well within kGapTolerance; only a gap below minus the
 // slop pushes. In a crowd the bodies stand about a skin apart, near enough for MayMeet, and this
 // spares the pair test. Any other shape may always push.
-bool MayPushOut(const Swept& body, const ColliderGeometry& other) {
+// `o` is `other` as AsSwept gives it.
+bool MayPushOut(const Swept& body, const ColliderGeometry& other, const Swept& o) {
     // Far below any rounding of the two answers, far above what it lets through.
     constexpr float kGapTolerance = 5e-5f;
     if (other.kind != ShapeKind::Capsule || !IsUpright(other) || other.radius < kMinDimension) return true;
-    const Swept o = AsSwept(other);
     const float gap = std::sqrt(SegmentSegmentDistance2(body.a, body.b, o.a, o.b)) - body.r - o.r;
     return !(gap > kGapTolerance - kPenetrationSlop);
 }
@@ -878,8 +881,16 @@ struct Physics::Impl {
     std::vector<Pair> current;  // touching now
     std::vector<ContactEvent> events;
     std::vector<int32_t> candidates;
-    std::vector<SpatialGrid::Found> moveCandidates;
-    std::vector<SpatialGrid::Found> moveReach;  // what one move's grid query found, blocking filter applied
+    // What one move's grid query found, blocking filter applied, with each sphere's or capsule's
+    // core worked out once for every pass of the move; and those a pass keeps.
+    struct MoveCandidate {
+        int32_t slot;
+        SpatialGrid::Box box;
+        Swept round;
+    };
+    std::vector<SpatialGrid::Found> moveFound;
+    std::vector<MoveCandidate> moveReach;
+    std::vector<const MoveCandidate*> moveCandidates;
     bool moveQueried = false;
     Physics::Stats stats;
     std::vector<std::pair<uint64_t, int32_t>> hits;
@@ -891,6 +902,7 @@ struct Physics::Impl {
         candidates.reserve(64);
         moveCandidates.reserve(64);
         moveReach.reserve(64);
+        moveFound.reserve(64);
         receivers.reserve(16);
         hits.reserve(64);
     }
@@ -929,6 +941,7 @@ struct Physics::Impl {
         // A query finds each collider at most once, and every slot can come free.
         candidates.reserve(most);
         moveReach.reserve(most);
+        moveFound.reserve(most);
         moveCandidates.reserve(most);
         hits.reserve(most);
         freeSlots.reserve(most);
@@ -1404,11 +1417,10 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     auto place = [&](glm::vec3 p) {
         selfCold.bt->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(p)));
     };
-    auto boundsAt = [&](glm::vec3 p) {
-        ColliderGeometry g = self.geom;
-        g.center = p;
-        return GeometryBounds(g);
-    };
+    // The body's shape stays as it is through the move: what only the shape decides is worked
+    // out once, with the same numbers as for the shape placed at each point.
+    const glm::vec3 extent = GeometryExtent(self.geom);
+    auto boundsAt = [&](glm::vec3 p) { return Bounds{p - extent, p + extent}; };
 
     // Out of anything it starts inside, deepest contact first.
     struct PushProbe : btCollisionWorld::ContactResultCallback {
@@ -1429,10 +1441,10 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     // One grid query covers the whole move (it cannot end further than the displacement, plus
     // what pushing out adds); each pass keeps the candidates whose grid boxes meet its own box, as
     // a query of that box would, and asks Bullet only about those the shapes may really reach.
+    const bool sphere = self.geom.kind == ShapeKind::Sphere;
+    const glm::vec3 axis = sphere ? glm::vec3(0) : CoreAxis(self.geom);
     auto bodyAt = [&](glm::vec3 p) {
-        ColliderGeometry g = self.geom;
-        g.center = p;
-        return AsSwept(g);
+        return sphere ? Swept{p, p, self.geom.radius} : Swept{p - axis, p + axis, self.geom.radius};
     };
     Bounds reach = boundsAt(pos);
     {
@@ -1446,7 +1458,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     bool unseenBody = I.BodyUnseen(SpatialGrid::LayerCode(selfCold.gridLayer), mask);
     bool pushed = false;
     // The grid's boxes come with the query, so a pass reads the entries of those it keeps only.
-    auto candidatesFor = [&](const Bounds& b) -> std::vector<SpatialGrid::Found>& {
+    auto candidatesFor = [&](const Bounds& b) -> std::vector<const Impl::MoveCandidate*>& {
         if (!reach.Contains(b.min) || !reach.Contains(b.max)) {
             // Pushed further than planned: query again around where it is now.
             reach = b;
@@ -1455,23 +1467,28 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             I.moveQueried = false;
         }
         if (!I.moveQueried) {
-            I.moveReach.clear();
-            I.grid.Query({reach.min, reach.max}, I.moveReach, mask.bits);
-            for (const SpatialGrid::Found& f : I.moveReach) __builtin_prefetch(&I.link[f.slot]);
-            std::erase_if(I.moveReach, [&](const SpatialGrid::Found& f) {
+            I.moveFound.clear();
+            I.grid.Query({reach.min, reach.max}, I.moveFound, mask.bits);
+            for (const SpatialGrid::Found& f : I.moveFound) __builtin_prefetch(&I.link[f.slot]);
+            std::erase_if(I.moveFound, [&](const SpatialGrid::Found& f) {
                 if (I.Blocks(f.slot, slot, mask)) return false;
                 // A body at or below its own object: the sweeps pass through it.
                 if (I.hot[f.slot].body && f.slot != slot) unseenBody = true;
                 return true;
             });
-            for (const SpatialGrid::Found& f : I.moveReach) __builtin_prefetch(&I.hot[f.slot]);
+            for (const SpatialGrid::Found& f : I.moveFound) __builtin_prefetch(&I.hot[f.slot]);
+            I.moveReach.clear();
+            for (const SpatialGrid::Found& f : I.moveFound) {
+                const ColliderGeometry& g = I.hot[f.slot].geom;
+                I.moveReach.push_back({f.slot, f.box, g.kind == ShapeKind::Box ? Swept{} : AsSwept(g)});
+            }
             I.stats.movePairs += I.moveReach.size();
             I.moveQueried = true;
         }
         I.moveCandidates.clear();
         const SpatialGrid::Box box{b.min, b.max};
-        for (const SpatialGrid::Found& f : I.moveReach)
-            if (f.box.Overlaps(box)) I.moveCandidates.push_back(f);
+        for (const Impl::MoveCandidate& c : I.moveReach)
+            if (c.box.Overlaps(box)) I.moveCandidates.push_back(&c);
         return I.moveCandidates;
     };
     I.moveQueried = false;
@@ -1481,14 +1498,16 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         PushProbe probe;
         probe.self = selfCold.bt.get();
         const Swept here = bodyAt(pos);
-        for (const SpatialGrid::Found& f : candidatesFor(boundsAt(pos))) {
-            const ColliderGeometry& other = I.hot[f.slot].geom;
+        for (const Impl::MoveCandidate* c : candidatesFor(boundsAt(pos))) {
+            const ColliderGeometry& other = I.hot[c->slot].geom;
             ++I.stats.exactTests;
-            if (!MayMeet(here, glm::vec3(0), other) || (upright && !MayPushOut(here, other))) {
+            const bool box = other.kind == ShapeKind::Box;
+            if (!(box ? BoxMayMeet(here, glm::vec3(0), other) : MayMeetRound(here, glm::vec3(0), c->round)) ||
+                (upright && !MayPushOut(here, other, c->round))) {
                 ++I.stats.culledTests;
                 continue;
             }
-            I.collisionWorld.contactPairTest(selfCold.bt.get(), I.cold[f.slot].bt.get(), probe);
+            I.collisionWorld.contactPairTest(selfCold.bt.get(), I.cold[c->slot].bt.get(), probe);
         }
         if (probe.depth <= 0) break;
         pushed = true;
@@ -1525,10 +1544,11 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         swept.min = glm::min(swept.min, end.min) - glm::vec3(kPenetrationSlop);
         swept.max = glm::max(swept.max, end.max) + glm::vec3(kPenetrationSlop);
         const Swept here = bodyAt(pos);
-        for (const SpatialGrid::Found& f : candidatesFor(swept)) {
-            const ColliderGeometry& other = I.hot[f.slot].geom;
+        for (const Impl::MoveCandidate* c : candidatesFor(swept)) {
+            const ColliderGeometry& other = I.hot[c->slot].geom;
             ++I.stats.exactTests;
-            if (!MayMeet(here, remaining, other)) {
+            const bool box = other.kind == ShapeKind::Box;
+            if (!(box ? BoxMayMeet(here, remaining, other) : MayMeetRound(here, remaining, c->round))) {
                 ++I.stats.culledTests;
                 continue;
             }
@@ -1537,9 +1557,9 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             float fraction;
             glm::vec3 n;
             bool hit;
-            if (other.kind != ShapeKind::Box) {
-                hit = SweepRound(here, remaining, AsSwept(other), fraction, n);
-            } else if (const Cold& o = I.cold[f.slot]; UprightAgainstUprightBox(here, other)) {
+            if (!box) {
+                hit = SweepRound(here, remaining, c->round, fraction, n);
+            } else if (const Cold& o = I.cold[c->slot]; UprightAgainstUprightBox(here, other)) {
                 const auto* box = static_cast<const btBoxShape*>(o.shape.get());
                 hit = SweepUprightBox(here, remaining, other, ToGlm(box->getHalfExtentsWithoutMargin()),
                                       box->getMargin(), fraction, n);

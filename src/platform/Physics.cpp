@@ -172,8 +172,8 @@ bool BoxMayMeet(const Swept& s, glm::vec3 d, const ColliderGeometry& box) {
 }
 
 // Whether `body` moved along `d` (zero: where it stands) may touch `o`, a sphere or capsule as
-// AsSwept gives it. The swept segment lies
-// within |d|/2 of the segment half way along, which bounds the distance from below.
+// AsSwept gives it. The swept segment lies within |d|/2 of the segment half way along, which
+// bounds the distance from below.
 bool MayMeetRound(const Swept& body, glm::vec3 d, const Swept& o) {
     const glm::vec3 half = d * 0.5f;
     const float reach = body.r + o.r + 0.5f * glm::length(d) + kCullTolerance;
@@ -195,9 +195,8 @@ bool IsUpright(const ColliderGeometry& g) {
 // Whether an upright capsule body standing at `body` (its Bullet shape of the same size) may be
 // pushed out of `other`. Bullet answers two capsules from the distance of their segments less
 // the radii, which this computes too, to well within kGapTolerance; only a gap below minus the
-// slop pushes. In a crowd the bodies stand about a skin apart, near enough for MayMeet, and this
-// spares the pair test. Any other shape may always push.
-// `o` is `other` as AsSwept gives it.
+// slop pushes. In a crowd the bodies stand about a skin apart, near enough for MayMeetRound, and
+// this spares the pair test. Any other shape may always push. `o` is `other` as AsSwept gives it.
 bool MayPushOut(const Swept& body, const ColliderGeometry& other, const Swept& o) {
     // Far below any rounding of the two answers, far above what it lets through.
     constexpr float kGapTolerance = 5e-5f;

@@ -35,6 +35,12 @@ bool Bounds::Intersects(const Bounds& o) const {
            max.z >= o.min.z;
 }
 
+glm::vec3 CapsuleAxis(const ColliderGeometry& g) {
+    // Bodies stand upright: no turn to apply (the same numbers as turning by none).
+    const bool upright = g.rotation.w == 1 && g.rotation.x == 0 && g.rotation.y == 0 && g.rotation.z == 0;
+    return upright ? glm::vec3(0, g.halfSegment, 0) : g.rotation * glm::vec3(0, 1, 0) * g.halfSegment;
+}
+
 glm::vec3 GeometryExtent(const ColliderGeometry& g) {
     glm::vec3 extent;
     if (g.kind == ShapeKind::Box) {
@@ -43,11 +49,7 @@ glm::vec3 GeometryExtent(const ColliderGeometry& g) {
             extent[i] = std::abs(m[0][i]) * g.halfExtents.x + std::abs(m[1][i]) * g.halfExtents.y +
                         std::abs(m[2][i]) * g.halfExtents.z;
     } else if (g.kind == ShapeKind::Capsule) {
-        // Bodies stand upright: no turn to apply (the same numbers as turning by none).
-        const bool upright = g.rotation.w == 1 && g.rotation.x == 0 && g.rotation.y == 0 && g.rotation.z == 0;
-        const glm::vec3 axis =
-            upright ? glm::vec3(0, g.halfSegment, 0) : g.rotation * glm::vec3(0, 1, 0) * g.halfSegment;
-        extent = glm::abs(axis) + glm::vec3(g.radius);
+        extent = glm::abs(CapsuleAxis(g)) + glm::vec3(g.radius);
     } else {
         extent = glm::vec3(g.radius);
     }

@@ -46,6 +46,8 @@ struct Bounds {
 Bounds GeometryBounds(const ColliderGeometry& geometry);
 // Half the size of that box: the same wherever the shape stands.
 glm::vec3 GeometryExtent(const ColliderGeometry& geometry);
+// A capsule's centre to one cap centre.
+glm::vec3 CapsuleAxis(const ColliderGeometry& geometry);
 
 // Abstract base of the collision shapes (and of CharacterBody).
 class Collider : public Component {

@@ -103,15 +103,9 @@ struct Swept {
     glm::vec3 a, b;
     float r;
 };
-// A capsule's centre to one cap centre.
-glm::vec3 CoreAxis(const ColliderGeometry& g) {
-    // Character bodies stand upright: no rotation to apply.
-    const bool upright = g.rotation.w == 1 && g.rotation.x == 0 && g.rotation.y == 0 && g.rotation.z == 0;
-    return upright ? glm::vec3(0, g.halfSegment, 0) : g.rotation * glm::vec3(0, 1, 0) * g.halfSegment;
-}
 Swept AsSwept(const ColliderGeometry& g) {
     if (g.kind == ShapeKind::Sphere) return {g.center, g.center, g.radius};
-    const glm::vec3 axis = CoreAxis(g);
+    const glm::vec3 axis = CapsuleAxis(g);
     return {g.center - axis, g.center + axis, g.radius};
 }
 
@@ -880,8 +874,8 @@ struct Physics::Impl {
     std::vector<Pair> current;  // touching now
     std::vector<ContactEvent> events;
     std::vector<int32_t> candidates;
-    // What one move's grid query found, blocking filter applied, with each sphere's or capsule's
-    // core worked out once for every pass of the move; and those a pass keeps.
+    // One move's grid query (moveFound); of that, what may stop the body, with each sphere's or
+    // capsule's core worked out once for every pass of the move (moveReach); and what a pass keeps.
     struct MoveCandidate {
         int32_t slot;
         SpatialGrid::Box box;
@@ -1087,7 +1081,7 @@ struct Physics::Impl {
         } else {
             e.fat = {b.min - glm::vec3(kGridMargin), b.max + glm::vec3(kGridMargin)};
         }
-        if (h.body) {
+        if (h.body && (!e.range.placed || layer != e.gridLayer)) {
             if (e.range.placed) CountBody(SpatialGrid::LayerCode(e.gridLayer), -1);
             CountBody(SpatialGrid::LayerCode(layer), +1);
         }
@@ -1441,7 +1435,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     // what pushing out adds); each pass keeps the candidates whose grid boxes meet its own box, as
     // a query of that box would, and asks Bullet only about those the shapes may really reach.
     const bool sphere = self.geom.kind == ShapeKind::Sphere;
-    const glm::vec3 axis = sphere ? glm::vec3(0) : CoreAxis(self.geom);
+    const glm::vec3 axis = sphere ? glm::vec3(0) : CapsuleAxis(self.geom);
     auto bodyAt = [&](glm::vec3 p) {
         return sphere ? Swept{p, p, self.geom.radius} : Swept{p - axis, p + axis, self.geom.radius};
     };
@@ -1469,15 +1463,13 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             I.moveFound.clear();
             I.grid.Query({reach.min, reach.max}, I.moveFound, mask.bits);
             for (const SpatialGrid::Found& f : I.moveFound) __builtin_prefetch(&I.link[f.slot]);
-            std::erase_if(I.moveFound, [&](const SpatialGrid::Found& f) {
-                if (I.Blocks(f.slot, slot, mask)) return false;
-                // A body at or below its own object: the sweeps pass through it.
-                if (I.hot[f.slot].body && f.slot != slot) unseenBody = true;
-                return true;
-            });
-            for (const SpatialGrid::Found& f : I.moveFound) __builtin_prefetch(&I.hot[f.slot]);
             I.moveReach.clear();
             for (const SpatialGrid::Found& f : I.moveFound) {
+                if (!I.Blocks(f.slot, slot, mask)) {
+                    // A body at or below its own object: the sweeps pass through it.
+                    if (I.hot[f.slot].body && f.slot != slot) unseenBody = true;
+                    continue;
+                }
                 const ColliderGeometry& g = I.hot[f.slot].geom;
                 I.moveReach.push_back({f.slot, f.box, g.kind == ShapeKind::Box ? Swept{} : AsSwept(g)});
             }
@@ -1500,8 +1492,9 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         for (const Impl::MoveCandidate* c : candidatesFor(boundsAt(pos))) {
             const ColliderGeometry& other = I.hot[c->slot].geom;
             ++I.stats.exactTests;
-            const bool box = other.kind == ShapeKind::Box;
-            if (!(box ? BoxMayMeet(here, glm::vec3(0), other) : MayMeetRound(here, glm::vec3(0), c->round)) ||
+            const bool isBox = other.kind == ShapeKind::Box;
+            if (!(isBox ? BoxMayMeet(here, glm::vec3(0), other)
+                        : MayMeetRound(here, glm::vec3(0), c->round)) ||
                 (upright && !MayPushOut(here, other, c->round))) {
                 ++I.stats.culledTests;
                 continue;
@@ -1546,8 +1539,8 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         for (const Impl::MoveCandidate* c : candidatesFor(swept)) {
             const ColliderGeometry& other = I.hot[c->slot].geom;
             ++I.stats.exactTests;
-            const bool box = other.kind == ShapeKind::Box;
-            if (!(box ? BoxMayMeet(here, remaining, other) : MayMeetRound(here, remaining, c->round))) {
+            const bool isBox = other.kind == ShapeKind::Box;
+            if (!(isBox ? BoxMayMeet(here, remaining, other) : MayMeetRound(here, remaining, c->round))) {
                 ++I.stats.culledTests;
                 continue;
             }
@@ -1556,7 +1549,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             float fraction;
             glm::vec3 n;
             bool hit;
-            if (!box) {
+            if (!isBox) {
                 hit = SweepRound(here, remaining, c->round, fraction, n);
             } else if (const Cold& o = I.cold[c->slot]; UprightAgainstUprightBox(here, other)) {
                 const auto* box = static_cast<const btBoxShape*>(o.shape.get());

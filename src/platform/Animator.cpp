@@ -50,6 +50,7 @@ void Animator::Reset(const CompiledController& cc) const {
     ++_stateSerial;
     _bindings.assign(cc.tracks.size(), {});
     _bindingRest.assign(cc.tracks.size(), {});
+    _checkedClip = -1;
 }
 
 void Animator::ReportOnce(uint32_t key, const std::string& message) const {
@@ -308,15 +309,23 @@ void Animator::ApplyPose(const CompiledController& cc) {
     const float t = static_cast<float>(clip.loop ? std::fmod(_time, length) : std::min(_time, length));
     const uint32_t first = cc.firstTrack[clipIndex];
     const uint32_t end = first + static_cast<uint32_t>(clip.tracks.size());
+    // With 300 enemies the handle slots of their bones are seldom in the cache; nothing released
+    // since the last full check means every target found then still lives.
+    const uint64_t releases = HandleTable::Releases();
+    const bool checked = _checkedClip == clipIndex && _checkedAt == releases;
+    bool allBound = true;
     for (uint32_t i = first; i < end; ++i) {
         // Each track poses a child transform somewhere else in memory; ask for the next ones early.
-        if (i + 2 < end) __builtin_prefetch(_bindings[i + 2].target.Get());
+        if (i + 2 < end) __builtin_prefetch(_bindings[i + 2].target.Unchecked());
         const CompiledController::Track& track = cc.tracks[i];
         Binding& binding = _bindings[i];
-        Transform* target = binding.target.Get();
+        Transform* target = checked ? binding.target.Unchecked() : binding.target.Get();
         if (!target) [[unlikely]] {
             target = Bind(cc, i);
-            if (!target) continue;
+            if (!target) {
+                allBound = false;
+                continue;
+            }
         }
         if (track.constant && binding.written) {
             const BindingRest& rest = _bindingRest[i];
@@ -366,6 +375,13 @@ void Animator::ApplyPose(const CompiledController& cc) {
             }
         }
         binding.written = true;
+    }
+    // Posing releases nothing: the count read before the pass holds after it.
+    if (allBound) {
+        _checkedClip = clipIndex;
+        _checkedAt = releases;
+    } else {
+        _checkedClip = -1;
     }
 }
 

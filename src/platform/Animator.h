@@ -106,6 +106,10 @@ private:
     mutable std::vector<uint32_t> _reported;
     mutable std::vector<Binding> _bindings;  // per track of the controller (CompiledController::tracks)
     mutable std::vector<BindingRest> _bindingRest;  // the same tracks
+    // The clip whose bindings were last all found alive, and HandleTable::Releases() then: until
+    // something is released, posing that clip again need not read each target's handle slot.
+    mutable int _checkedClip = -1;
+    mutable uint64_t _checkedAt = 0;
     int32_t _slot = -1;
     // The components an event calls, listed afresh per event into storage kept between events.
     std::vector<Ref<Component>> _receivers;

@@ -33,6 +33,7 @@ void HandleTable::Release(HandleId id) {
     // Generation 0 is never handed out, so a wrapped slot stays distinguishable from null.
     uint32_t next = slots[id.index] + 1;
     slots[id.index] = next == 0 ? 1 : next;
+    ++s_releases;
     FreeList().push_back(id.index);
 }
 

@@ -25,6 +25,10 @@ public:
     static bool Alive(HandleId id) {
         return id.index != 0 && id.index < s_view.size && s_view.generations[id.index] == id.generation;
     }
+    // Counts the handles released so far. A handle found alive when this read R is still alive
+    // while it reads R, which lets a holder of many handles check them once per release instead
+    // of reading each slot on every use.
+    static uint64_t Releases() { return s_releases; }
 
 private:
     // Zero until the first handle is handed out (so safe while statics are still being made):
@@ -34,6 +38,7 @@ private:
         size_t size;
     };
     static constinit inline View s_view{nullptr, 0};
+    static constinit inline uint64_t s_releases = 0;
 
     static std::vector<uint32_t>& Slots();
     static std::vector<uint32_t>& FreeList();
@@ -82,6 +87,9 @@ public:
     T& operator*() const { return *Get(); }
     explicit operator bool() const { return Get() != nullptr; }
     HandleId Id() const { return _id; }
+    // The pointer as held, alive or not: for a caller that knows its target lives (see
+    // HandleTable::Releases), and for prefetching.
+    T* Unchecked() const { return _ptr; }
     void Reset() { *this = Ref(); }
 
     // Same target, alive or not.

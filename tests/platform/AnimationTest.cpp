@@ -418,6 +418,37 @@ TEST_F(AnimatorTest, TrackFindsAReplacedObjectByName) {
     EXPECT_EQ(log.Count(LogLevel::Error), 1u);
 }
 
+// Posing trusts what it found while nothing has gone since; a state whose clip was posed before
+// something went looks again, though the clip playing in between found all of its own.
+TEST_F(AnimatorTest, ClipPosedAgainLooksForWhatWentWhileAnotherPlayed) {
+    Load(R"({"asset": "AnimatorController",
+             "parameters": [{"name": "Swap", "type": "Trigger"}],
+             "states": [{"name": "A", "clip": "A"}, {"name": "B", "clip": "B"}],
+             "transitions": [{"from": "A", "to": "B", "conditions": [{"parameter": "Swap"}]},
+                             {"from": "B", "to": "A", "conditions": [{"parameter": "Swap"}]}],
+             "clips": [{"name": "A", "duration": 1, "loop": true, "tracks": [
+                          {"path": "Model/Sword", "property": "Position", "y": [[0, 0], [1, 10]]}]},
+                       {"name": "B", "duration": 1, "loop": true, "tracks": [
+                          {"path": "Model", "property": "Position", "x": [[0, 0], [1, 10]]}]}]})");
+    Transform& model = _world->Find("Hero/Model").GetTransform();
+    W().Step(0.25f);
+    _animator->SetTrigger("Swap");
+    W().Step(0.25f);  // B posed: the model found and trusted
+    W().Step(0.25f);
+
+    LogCapture log;
+    W().Destroy(_world->Find("Hero/Model/Sword"));
+    _animator->SetTrigger("Swap");
+    W().Step(0.25f);  // back to A, whose sword went while B played
+    EXPECT_EQ(
+        log.Count("Animator on Hero: clip \"A\" of Anim/Test animates \"Model/Sword\", which is not there"),
+        1u);
+
+    Transform& fresh = W().CreateObject("Sword", &model).GetTransform();
+    W().Step(0.25f);
+    EXPECT_NEAR(fresh.LocalPosition().y, 5.0f, 1e-4f) << "the new sword is posed from where A is";
+}
+
 // Clip time goes back when a state starts again and when a loop comes round; the pose follows.
 TEST_F(AnimatorTest, PoseFollowsTheClipBackToItsStart) {
     Load(R"({"asset": "AnimatorController", "states": [{"name": "Idle", "clip": "Idle"}, {"name": "Swing", "clip": "Swing"}],

@@ -2,7 +2,8 @@
 // through it (kills every enemy, breaks every container, picks up the loot) with the same input
 // a person gives. The dungeon is made to hold 30 enemies with copies of its own enemy templates,
 // and, for the scaling goal, ten times that. The hero is given health for an hour, so the run
-// plays the whole dungeon rather than ending at a death (the bot then never backs off).
+// plays the whole dungeon rather than ending at a death; the bot still backs off from three
+// enemies at once, which with ten times the crowd is most of the time.
 //
 // Timed: each frame's world step (logic, collision, animation; nothing is drawn headless), not
 // the bot's thinking between frames; every run is played four times, the two sizes taking turns,

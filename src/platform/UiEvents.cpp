@@ -75,12 +75,16 @@ void UiEvents::Unregister(const Joystick& joystick) {
 }
 
 bool UiEvents::IsRaycastTarget(const Widget& widget) const {
-    if (!widget.Shown()) return false;
+    // A press asks this of every widget of every loaded scene: what the object itself holds
+    // first, the walks up its parents only for the few that pass.
     const SceneObject& o = widget.Object();
-    bool target = false;
-    if (auto image = o.GetComponent<Image>(); image && image->Enabled() && image->RaycastTarget()) target = true;
-    if (auto text = o.GetComponent<Text>(); text && text->Enabled() && text->RaycastTarget()) target = true;
-    if (!target) return false;
+    auto takesPresses = [&o] {
+        if (auto image = o.GetComponent<Image>(); image && image->Enabled() && image->RaycastTarget())
+            return true;
+        auto text = o.GetComponent<Text>();
+        return text && text->Enabled() && text->RaycastTarget();
+    };
+    if (!o.ActiveInHierarchy() || !takesPresses() || !widget.Shown()) return false;
     // The stick's own pictures belong to it, enabled or not: the UI never takes a press on them.
     for (const SceneObject* p = &o; p; p = p->Parent())
         if (p->GetComponent<Joystick>()) return false;

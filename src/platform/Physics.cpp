@@ -790,6 +790,9 @@ struct alignas(64) Hot {
     bool trigger = false;
     bool body = false;
     bool mover = false;
+    // Bullet's copy of the placement is behind `geom`: copies and moves leave it, and Impl::Bt
+    // brings it up to date for the few tests that ask Bullet.
+    bool btStale = false;
     uint64_t seq = 0;  // 0: free slot
 };
 static_assert(sizeof(Hot) == 64, "a candidate should cost one cache line");
@@ -1002,7 +1005,20 @@ struct Physics::Impl {
         if (!Current(hot[slot], link[slot], cold[slot])) UpdateEntry(slot);
     }
 
-    // Copies the collider's current shape, placement and flags into its entry (and into Bullet).
+    // The entry's Bullet object, placed where the entry is. Colliders move every frame and few of
+    // them are ever tested by Bullet: placing it only when asked spares each move and each copy a
+    // write to another record.
+    btCollisionObject* Bt(int32_t slot) {
+        Hot& h = hot[slot];
+        btCollisionObject* bt = cold[slot].bt.get();
+        if (h.btStale) {
+            bt->setWorldTransform(btTransform(ToBt(h.geom.rotation), ToBt(h.geom.center)));
+            h.btStale = false;
+        }
+        return bt;
+    }
+
+    // Copies the collider's current shape, placement and flags into its entry (and its shape into Bullet).
     void UpdateEntry(int32_t slot) {
         Hot& h = hot[slot];
         Cold& e = cold[slot];
@@ -1059,7 +1075,7 @@ struct Physics::Impl {
             e.shapeKind = g.kind;
             e.shapeDims = dims;
         }
-        e.bt->setWorldTransform(btTransform(ToBt(g.rotation), ToBt(g.center)));
+        h.btStale = true;
         PlaceInGrid(slot, GeometryBounds(g), !same);
     }
 
@@ -1135,7 +1151,7 @@ struct Physics::Impl {
                 return 0;
             }
         } probe;
-        collisionWorld.contactPairTest(cold[sa].bt.get(), cold[sb].bt.get(), probe);
+        collisionWorld.contactPairTest(Bt(sa), Bt(sb), probe);
         return probe.touching;
     }
 };
@@ -1353,8 +1369,8 @@ std::optional<RaycastHit> Physics::Raycast(glm::vec3 origin, glm::vec3 direction
     const btTransform fromT(btQuaternion::getIdentity(), ToBt(origin));
     const btTransform toT(btQuaternion::getIdentity(), ToBt(origin + dir * end));
     for (int32_t slot : I.candidates) {
-        Cold& e = I.cold[slot];
-        btCollisionWorld::rayTestSingle(fromT, toT, e.bt.get(), e.shape.get(), e.bt->getWorldTransform(),
+        btCollisionObject* bt = I.Bt(slot);
+        btCollisionWorld::rayTestSingle(fromT, toT, bt, I.cold[slot].shape.get(), bt->getWorldTransform(),
                                         probe);
     }
     if (probe.slot < 0) return std::nullopt;
@@ -1407,8 +1423,10 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     selfCold.restAt = 0;
     const glm::vec3 start = self.geom.center;
     glm::vec3 pos = start;
+    // Pushing out asks Bullet about the body where the last push left it.
     auto place = [&](glm::vec3 p) {
         selfCold.bt->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(p)));
+        self.btStale = false;
     };
     // The body's shape stays as it is through the move: what only the shape decides is worked
     // out once, with the same numbers as for the shape placed at each point.
@@ -1499,7 +1517,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
                 ++I.stats.culledTests;
                 continue;
             }
-            I.collisionWorld.contactPairTest(selfCold.bt.get(), I.cold[c->slot].bt.get(), probe);
+            I.collisionWorld.contactPairTest(I.Bt(slot), I.Bt(c->slot), probe);
         }
         if (probe.depth <= 0) break;
         pushed = true;
@@ -1556,8 +1574,9 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
                 hit = SweepUprightBox(here, remaining, other, ToGlm(box->getHalfExtentsWithoutMargin()),
                                       box->getMargin(), fraction, n);
             } else {
-                btCollisionWorld::objectQuerySingle(shape, from, to, o.bt.get(), o.shape.get(),
-                                                    o.bt->getWorldTransform(), probe, 0);
+                btCollisionObject* bt = I.Bt(c->slot);
+                btCollisionWorld::objectQuerySingle(shape, from, to, bt, o.shape.get(),
+                                                    bt->getWorldTransform(), probe, 0);
                 continue;
             }
             if (hit && fraction < probe.m_closestHitFraction && glm::dot(n, dir) < -1e-4f) {
@@ -1588,7 +1607,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     if (result.moved != glm::vec3(0)) t.SetPosition(t.Position() + result.moved);
     const bool moved = pos != start;
     self.geom.center = pos;
-    place(pos);
+    self.btStale = true;
     const Bounds bounds = GeometryBounds(self.geom);
     I.PlaceInGrid(slot, bounds, moved && (pushed || unseenBody));
     if (still && !moved) {

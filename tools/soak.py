@@ -89,6 +89,16 @@ def main():
     # The second half shows a steady state apart from what the first scenes of each kind load.
     half = next(r for r in reports if r["gameSeconds"] >= final["gameSeconds"] / 2)
     late_growth = 100.0 * (final["rssKiB"] - half["rssKiB"]) / half["rssKiB"]
+    # The goal's baseline assumes every scene has had its first load by 5 minutes; where the bot is
+    # slower than that, the growth from the first report by which every scene has shown in a report
+    # (a later point than needed, never an earlier one) says what a leak would add.
+    scenes = {r["scene"] for r in reports}
+    first_seen = {}
+    for r in reports:
+        first_seen.setdefault(r["scene"], r["gameSeconds"])
+    all_loaded_at = max(first_seen[s] for s in scenes)
+    loaded = next(r for r in reports if r["gameSeconds"] >= all_loaded_at)
+    loaded_growth = 100.0 * (final["rssKiB"] - loaded["rssKiB"]) / loaded["rssKiB"]
     fd_growth = final["fds"] - base["fds"]
     played = final["gameSeconds"] / 60.0
     rounds = len(summaries)
@@ -99,11 +109,13 @@ def main():
           f"{rounds} bot rounds, {cleared} dungeons won, {deaths} deaths, {milestones} milestones")
     print(f"soak: memory: peak {peak / 1024:.1f} MiB, at 5 min {base['rssKiB'] / 1024:.1f} MiB, "
           f"final {final['rssKiB'] / 1024:.1f} MiB, highest after 5 min {max(r['rssKiB'] for r in after) / 1024:.1f} MiB; "
-          f"growth after 5 min {growth:+.2f} %, over the second half {late_growth:+.2f} %")
+          f"growth after 5 min {growth:+.2f} %, over the second half {late_growth:+.2f} %, "
+          f"after every scene had shown ({loaded['gameSeconds'] / 60.0:.1f} min) {loaded_growth:+.2f} %")
     print(f"soak: handles: open files at 5 min {base['fds']}, final {final['fds']}, most {max(r['fds'] for r in reports)}; "
           f"threads final {final['threads']}; live objects final {final['objects']} "
           f"(most {max(r['objects'] for r in reports)}), components final {final['components']} "
-          f"(most {max(r['components'] for r in reports)})")
+          f"(most {max(r['components'] for r in reports)}), weak handles final {final['handles']} "
+          f"(most {max(r['handles'] for r in reports)})")
     print(f"soak: log: {len(errors)} errors, {warnings} warnings"
           + (", plus the bot's planned end-of-time line" if planned_end else ""))
     for e in errors[:10]:

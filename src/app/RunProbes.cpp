@@ -237,7 +237,8 @@ Json RunFigures(platform::World& world) {
                 {"threads", status["Threads"]},
                 {"fds", OpenDescriptors()},
                 {"objects", objects},
-                {"components", components}};
+                {"components", components},
+                {"handles", platform::HandleTable::Live()}};
 }
 
 namespace {

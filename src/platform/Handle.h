@@ -29,6 +29,8 @@ public:
     // while it reads R, which lets a holder of many handles check them once per release instead
     // of reading each slot on every use.
     static uint64_t Releases() { return s_releases; }
+    // Handles handed out and not yet released: one per live Trackable.
+    static size_t Live();
 
 private:
     // Zero until the first handle is handed out (so safe while statics are still being made):

@@ -135,6 +135,19 @@ TEST_F(LifecycleTest, DestroyIsDeferredChildrenFirst) {
     EXPECT_EQ(w->FindObject("P"), nullptr);
 }
 
+TEST_F(LifecycleTest, ADestroyedTreeGivesBackEveryHandleItHeld) {
+    TestWorld w;
+    w.Step();
+    const size_t before = HandleTable::Live();
+    w.LoadJson(R"({"objects": [{"name": "P", "components": [{"type": "Spy", "tag": "p"}],
+        "children": [{"name": "C", "components": [{"type": "Spy", "tag": "c"}]}]}]})");
+    w.Step();
+    EXPECT_GE(HandleTable::Live(), before + 4);  // two objects and two spies at least
+    w->Destroy(w.Find("P"));
+    w.Step();
+    EXPECT_EQ(HandleTable::Live(), before);
+}
+
 TEST_F(LifecycleTest, QuitReachesEveryCreatedComponentOnce) {
     TestWorld w;
     w.LoadJson(R"({"objects": [{"name": "A", "components": [{"type": "Spy", "tag": "a"}]},

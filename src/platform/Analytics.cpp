@@ -28,6 +28,9 @@ namespace {
 // While commits keep failing (or the file cannot be opened), the writer tries again on its own
 // this often, so events reach the disk once it has room even if the game sends nothing more.
 constexpr auto kRetryInterval = std::chrono::seconds(2);
+// After a commit the writer looks for new events this often, for kLinger, before it sleeps until woken.
+constexpr auto kLingerPoll = std::chrono::milliseconds(50);
+constexpr auto kLinger = std::chrono::seconds(2);
 constexpr size_t kChunkSize = 256;
 constexpr size_t kMaxSpareChunks = 8;
 
@@ -530,8 +533,15 @@ void Analytics::WriterLoop() {
     bool failing = false;
     size_t dropped = 0;
     std::unique_lock lock(_mutex);
+    auto lingerUntil = std::chrono::steady_clock::time_point::min();
     for (;;) {
         auto ready = [&] { return _stop || !_handed.empty() || _flushAsked != _flushServed; };
+        if (!ready() && _kept.empty() && std::chrono::steady_clock::now() < lingerUntil) {
+            // Events often come in runs: look for the next one now and then instead of having each
+            // wake the writer (a system call on the frame thread). Flush and stop still wake it.
+            _wake.wait_for(lock, kLingerPoll, ready);
+            continue;
+        }
         if (!ready()) {
             _writerWaiting = true;
             if (_kept.empty())
@@ -576,6 +586,7 @@ void Analytics::WriterLoop() {
             std::string error;
             const size_t count = _kept.size();
             if (_db && Commit(_kept, error)) {
+                lingerUntil = std::chrono::steady_clock::now() + kLinger;
                 if (failing)
                     spdlog::info("analytics: {}: stored the {} events kept since the last failure",
                                  _file.string(), count);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "app/AnalyticsCommand.h"
 #include "platform/Analytics.h"
@@ -122,6 +124,29 @@ TEST_F(AnalyticsTest, QueueSurvivesRestartInOrderWithSessionsAndSequenceNumbers)
     EXPECT_LE(queue.events[0].timeMs, queue.events[2].timeMs);
     EXPECT_EQ(RawDb(DbFile()).Text("PRAGMA journal_mode"), "wal");
     EXPECT_TRUE(MovedAside().empty());
+}
+
+TEST_F(AnalyticsTest, EventsReachTheDiskWithoutAFlushWhileTheWriterLooksForMore) {
+    Analytics analytics(DbFile());
+    analytics.Initialize();
+    ASSERT_TRUE(analytics.AddProgressionEvent(ProgressionStatus::Start, "Level_2"));
+    ASSERT_TRUE(analytics.Flush());
+    // Right after a commit the writer looks for new events itself and is not woken for them: each
+    // of these must still be stored in good time, with no flush to push it.
+    const auto storedWithin = [&](size_t count) {
+        for (int i = 0; i < 200; ++i) {
+            if (Analytics::ReadQueue(DbFile()).events.size() >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    ASSERT_TRUE(analytics.AddProgressionEvent(ProgressionStatus::Complete, "Level_2", "PlayTime_62"));
+    EXPECT_TRUE(storedWithin(2));
+    ASSERT_TRUE(analytics.AddProgressionEvent(ProgressionStatus::Start, "Level_3"));
+    EXPECT_TRUE(storedWithin(3));
+    EXPECT_EQ(Stored(DbFile()), (std::vector<Sent>{{ProgressionStatus::Start, "Level_2", ""},
+                                                   {ProgressionStatus::Complete, "Level_2", "PlayTime_62"},
+                                                   {ProgressionStatus::Start, "Level_3", ""}}));
 }
 
 TEST_F(AnalyticsTest, RefusesBadNamesWithAWarningNamingThem) {

@@ -37,6 +37,4 @@ void HandleTable::Release(HandleId id) {
     FreeList().push_back(id.index);
 }
 
-size_t HandleTable::Live() { return Slots().size() - 1 - FreeList().size(); }
-
 }  // namespace lootvale::platform

@@ -30,7 +30,7 @@ public:
     // of reading each slot on every use.
     static uint64_t Releases() { return s_releases; }
     // Handles handed out and not yet released: one per live Trackable.
-    static size_t Live();
+    static size_t Live() { return Slots().size() - 1 - FreeList().size(); }
 
 private:
     // Zero until the first handle is handed out (so safe while statics are still being made):

@@ -28,6 +28,18 @@ std::string ParameterName(uint32_t hash, std::string_view name) {
 
 const std::string Animator::kNoState;
 
+double LoopTime(double time, double length) {
+    // Once n is right, time - n * length is exactly fmod's value, and one fused step gives it
+    // without rounding; anything else goes to fmod.
+    if (time >= 0 && time < length) return time;
+    if (time >= 0 && time / length < 9.0e15) {
+        const double n = static_cast<double>(static_cast<int64_t>(time / length));
+        const double r = std::fma(-n, length, time);
+        if (r >= 0 && r < length) return r;
+    }
+    return std::fmod(time, length);
+}
+
 // ---------------------------------------------------------------- parameters
 
 const CompiledController* Animator::Prepare() const {
@@ -42,10 +54,12 @@ const CompiledController* Animator::Prepare() const {
 }
 
 void Animator::Reset(const CompiledController& cc) const {
+    _lastBool = -1;
     _values.assign(cc.parameters.size(), 0);
     for (size_t i = 0; i < cc.parameters.size(); ++i) _values[i] = cc.parameters[i].value ? 1 : 0;
     _state = cc.defaultState;
     _time = 0;
+    _settled = false;
     _atStateStart = true;
     ++_stateSerial;
     _bindings.assign(cc.tracks.size(), {});
@@ -80,12 +94,27 @@ int Animator::Parameter(uint32_t hash, AnimatorParameterType type, std::string_v
     return p;
 }
 
+void Animator::Write(int parameter, bool value) const {
+    const uint8_t v = value ? 1 : 0;
+    if (_values[parameter] == v) return;
+    _values[parameter] = v;
+    _settled = false;
+}
+
 void Animator::SetBool(uint32_t nameHash, bool value) {
-    if (int p = Parameter(nameHash, AnimatorParameterType::Bool, {}); p >= 0) _values[p] = value ? 1 : 0;
+    // Characters set their running flag every frame: the bool found last is checked once.
+    if (_ready && _cc && _lastBool >= 0 && nameHash == _lastBoolHash) {
+        Write(_lastBool, value);
+        return;
+    }
+    if (int p = Parameter(nameHash, AnimatorParameterType::Bool, {}); p >= 0) {
+        Write(p, value);
+        _lastBoolHash = nameHash;
+        _lastBool = p;
+    }
 }
 void Animator::SetBool(std::string_view name, bool value) {
-    if (int p = Parameter(NameHash(name), AnimatorParameterType::Bool, name); p >= 0)
-        _values[p] = value ? 1 : 0;
+    if (int p = Parameter(NameHash(name), AnimatorParameterType::Bool, name); p >= 0) Write(p, value);
 }
 bool Animator::GetBool(uint32_t nameHash) const {
     int p = Parameter(nameHash, AnimatorParameterType::Bool, {});
@@ -96,16 +125,16 @@ bool Animator::GetBool(std::string_view name) const {
     return p >= 0 && _values[p];
 }
 void Animator::SetTrigger(uint32_t nameHash) {
-    if (int p = Parameter(nameHash, AnimatorParameterType::Trigger, {}); p >= 0) _values[p] = 1;
+    if (int p = Parameter(nameHash, AnimatorParameterType::Trigger, {}); p >= 0) Write(p, true);
 }
 void Animator::SetTrigger(std::string_view name) {
-    if (int p = Parameter(NameHash(name), AnimatorParameterType::Trigger, name); p >= 0) _values[p] = 1;
+    if (int p = Parameter(NameHash(name), AnimatorParameterType::Trigger, name); p >= 0) Write(p, true);
 }
 void Animator::ResetTrigger(uint32_t nameHash) {
-    if (int p = Parameter(nameHash, AnimatorParameterType::Trigger, {}); p >= 0) _values[p] = 0;
+    if (int p = Parameter(nameHash, AnimatorParameterType::Trigger, {}); p >= 0) Write(p, false);
 }
 void Animator::ResetTrigger(std::string_view name) {
-    if (int p = Parameter(NameHash(name), AnimatorParameterType::Trigger, name); p >= 0) _values[p] = 0;
+    if (int p = Parameter(NameHash(name), AnimatorParameterType::Trigger, name); p >= 0) Write(p, false);
 }
 bool Animator::IsTriggerSet(uint32_t nameHash) const {
     int p = Parameter(nameHash, AnimatorParameterType::Trigger, {});
@@ -160,6 +189,7 @@ void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
 void Animator::Enter(int state) {
     _state = state;
     _time = 0;
+    _settled = false;
     _atStateStart = true;
     ++_stateSerial;
 }
@@ -173,17 +203,21 @@ bool Animator::Holds(const CompiledController& cc, const CompiledController::Tra
 }
 
 bool Animator::TryTransition(const CompiledController& cc) {
+    // Nothing a transition tests changed since none held: a step asks again after the parameters
+    // may have changed, and most of the time they did not.
+    if (_settled) return false;
     for (int index : cc.states[_state].candidates) {
         const auto& t = cc.transitions[index];
         if (!Holds(cc, t)) continue;
         for (const auto& c : t.conditions)
-            if (c.trigger) _values[c.parameter] = 0;
+            if (c.trigger) Write(c.parameter, false);
         // The state being left shows its pose at the moment it ends (a swing's last key), which
         // a step that runs on into the next state would otherwise never draw.
         ApplyPose(cc);
         Enter(t.to);
         return true;
     }
+    _settled = true;
     return false;
 }
 
@@ -210,6 +244,7 @@ void Animator::Step(float deltaSeconds) {
         if (outcome == EventOutcome::Stopped) return;
         if (outcome == EventOutcome::StateChanged) break;
         remaining = stop >= target ? 0 : remaining - (stop - _time) / state.speed;
+        if (stop != _time) _settled = false;
         _time = stop;
         _atStateStart = false;
     }
@@ -306,7 +341,7 @@ void Animator::ApplyPose(const CompiledController& cc) {
     const AnimationClip& clip = *cc.clips[clipIndex];
     if (clip.tracks.empty()) return;
     const double length = clip.duration;
-    const float t = static_cast<float>(clip.loop ? std::fmod(_time, length) : std::min(_time, length));
+    const float t = static_cast<float>(clip.loop ? LoopTime(_time, length) : std::min(_time, length));
     const uint32_t first = cc.firstTrack[clipIndex];
     const uint32_t end = first + static_cast<uint32_t>(clip.tracks.size());
     // With 300 enemies the handle slots of their bones are seldom in the cache; nothing released

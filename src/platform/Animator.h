@@ -86,6 +86,8 @@ private:
     int Parameter(uint32_t hash, AnimatorParameterType type, std::string_view name) const;
     void ReportOnce(uint32_t key, const std::string& message) const;
     void Enter(int state);
+    // Every parameter change goes through here: it unsettles the transitions.
+    void Write(int parameter, bool value) const;
     bool TryTransition(const CompiledController& cc);
     bool Holds(const CompiledController& cc, const CompiledController::Transition& t) const;
     double StateLength(const CompiledController& cc, int state) const;
@@ -102,6 +104,8 @@ private:
     mutable int _state = -1;
     mutable double _time = 0;           // seconds of clip time in the current state
     mutable bool _atStateStart = true;  // events at time 0 still due
+    // No transition out of the current state held at the values and time as they are now.
+    mutable bool _settled = false;
     mutable uint64_t _stateSerial = 0;
     mutable std::vector<uint32_t> _reported;
     mutable std::vector<Binding> _bindings;  // per track of the controller (CompiledController::tracks)
@@ -110,11 +114,18 @@ private:
     // something is released, posing that clip again need not read each target's handle slot.
     mutable int _checkedClip = -1;
     mutable uint64_t _checkedAt = 0;
+    // The bool parameter SetBool found last (-1: none) and its name hash, for the controller compiled now.
+    mutable uint32_t _lastBoolHash = 0;
+    mutable int _lastBool = -1;
     int32_t _slot = -1;
     // The components an event calls, listed afresh per event into storage kept between events.
     std::vector<Ref<Component>> _receivers;
     static const std::string kNoState;
 };
+
+// std::fmod(time, length), to the bit, for a looping clip's time: without the library call every
+// animator would otherwise pay each frame.
+double LoopTime(double time, double length);
 
 // Steps every enabled animator once per frame. Made on first use: world.Service<AnimationSystem>().
 class AnimationSystem {

@@ -21,7 +21,15 @@ Ref<Camera> Camera::Main(World& world) {
 }
 
 glm::vec3 Camera::Position() const { return GetTransform().Position(); }
-glm::vec3 Camera::Forward() const { return GetTransform().Forward(); }
+glm::vec3 Camera::Forward() const {
+    // Every health bar of a crowd asks each frame, and the camera moves once a frame at most.
+    const Transform& t = GetTransform();
+    if (_forwardAt == 0 || t.ChangedSince(_forwardAt)) {
+        _forward = t.Forward();
+        _forwardAt = Transform::TakeChangeStamp();
+    }
+    return _forward;
+}
 
 glm::ivec2 Camera::PixelSize() const {
     if (_target && _target->width > 0 && _target->height > 0) return {_target->width, _target->height};

@@ -77,6 +77,9 @@ public:
 private:
     float TanHalfFov() const;
     std::shared_ptr<RenderTarget> _target;
+    // Forward() as worked out at change stamp _forwardAt (0: not yet).
+    mutable glm::vec3 _forward{0, 0, 1};
+    mutable uint64_t _forwardAt = 0;
 };
 
 class CameraSystem {

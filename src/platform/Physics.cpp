@@ -419,13 +419,20 @@ public:
     uint64_t Clock() const { return _clock; }
     // Whether anything whose box meets `box` may have changed since Clock() read `stamp`.
     bool ChangedSince(const Box& box, uint64_t stamp) const {
-        if (_bigChanged > stamp || _wideChanged > stamp) return true;
-        const int32_t x0 = MarkOf(box.min.x), x1 = MarkOf(box.max.x), z0 = MarkOf(box.min.z), z1 = MarkOf(box.max.z);
-        if ((int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) > kMaxMarksPerBox) return true;
-        for (int32_t x = x0; x <= x1; ++x)
-            for (int32_t z = z0; z <= z1; ++z)
-                if (_marks[MarkSlot(x, z)] > stamp) return true;
-        return false;
+        return _bigChanged > stamp || _wideChanged > stamp || MarkedSince(box, stamp, &Marks::changed);
+    }
+    // A move of something solid that the marks above leave out (a body's sweep that stopped short
+    // of every body: nothing can be inside another because of it). It still changes what blocks a
+    // body near it.
+    void MarkMoved(const Box& box) {
+        ++_clock;
+        MarkSquares(box, false, _wideMoved);
+    }
+    // Whether anything solid whose box meets `box` may have moved, come, gone or changed at all
+    // since Clock() read `stamp`: ChangedSince, with the moves it leaves out.
+    bool MovedSince(const Box& box, uint64_t stamp) const {
+        return _bigChanged > stamp || _wideChanged > stamp || _wideMoved > stamp ||
+               MarkedSince(box, stamp, &Marks::moved);
     }
 
     // Appends every slot whose box meets `box`, whose flags masked by `mask` are `want` and whose
@@ -609,19 +616,41 @@ private:
     // hashed by small squares of the ground: a body at rest asks it whether anything near it
     // changed, and in a crowd most of a cell is not near. Squares that share an entry of the
     // table only make that answer "changed" more often.
+    // An entry of the table: the clock at the last change there, and at the last change or move
+    // (MarkMoved).
+    struct Marks {
+        uint64_t changed = 0;
+        uint64_t moved = 0;
+    };
     static constexpr float kMark = 2.0f;
     static constexpr size_t kMarks = 8192;            // a power of two
     static constexpr int64_t kMaxMarksPerBox = 2048;  // more than any item that is not big covers
     static int32_t MarkOf(float v) { return FloorIndex(v / kMark); }
     static size_t MarkSlot(int32_t x, int32_t z) { return Hash(Key(x, z)) & (kMarks - 1); }
-    void Mark(const Box& box) {
+    void Mark(const Box& box) { MarkSquares(box, true, _wideChanged); }
+    // Sets the squares `box` covers to the clock: their moves, and with `changed` their changes;
+    // `wide` instead when there are too many of them.
+    void MarkSquares(const Box& box, bool changed, uint64_t& wide) {
         const int32_t x0 = MarkOf(box.min.x), x1 = MarkOf(box.max.x), z0 = MarkOf(box.min.z), z1 = MarkOf(box.max.z);
         if ((int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) > kMaxMarksPerBox) {
-            _wideChanged = _clock;
+            wide = _clock;
             return;
         }
         for (int32_t x = x0; x <= x1; ++x)
-            for (int32_t z = z0; z <= z1; ++z) _marks[MarkSlot(x, z)] = _clock;
+            for (int32_t z = z0; z <= z1; ++z) {
+                Marks& m = _marks[MarkSlot(x, z)];
+                m.moved = _clock;
+                if (changed) m.changed = _clock;
+            }
+    }
+    bool MarkedSince(const Box& box, uint64_t stamp, uint64_t Marks::*field) const {
+        const int32_t x0 = MarkOf(box.min.x), x1 = MarkOf(box.max.x), z0 = MarkOf(box.min.z),
+                      z1 = MarkOf(box.max.z);
+        if ((int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) > kMaxMarksPerBox) return true;
+        for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t z = z0; z <= z1; ++z)
+                if (_marks[MarkSlot(x, z)].*field > stamp) return true;
+        return false;
     }
 
     static int32_t CellOf(float v) { return FloorIndex(v / kCell); }
@@ -777,7 +806,8 @@ private:
     uint64_t _clock = 0;       // counts changes; never goes back, also when the grid is rebuilt
     uint64_t _bigChanged = 0;  // the clock when the big list last changed
     uint64_t _wideChanged = 0;  // the clock when something too wide to mark square by square changed
-    std::vector<uint64_t> _marks = std::vector<uint64_t>(kMarks, 0);  // by MarkSlot: the clock at the last change there
+    uint64_t _wideMoved = 0;    // the same for MarkMoved
+    std::vector<Marks> _marks = std::vector<Marks>(kMarks);  // by MarkSlot
 };
 
 // One registered collider, kept in three parallel arrays by how often each part is read. `seq`
@@ -830,6 +860,15 @@ struct Cold {
     uint64_t restAt = 0;
     uint32_t restMask = 0;
     SpatialGrid::Box restBox;
+    // A body whose last move was stopped where it stood, pushed nowhere: the move, the grid's clock
+    // then, the mask and skin it moved with and the box it asked about. Pressed into the back of a
+    // crowd, it asks the same again each frame; until something solid there moves, the same answer.
+    uint64_t blockedAt = 0;
+    glm::vec3 blockedMove{0, 0, 0};
+    uint32_t blockedMask = 0;
+    float blockedSkin = 0;
+    bool blockedGrounded = false;
+    SpatialGrid::Box blockedBox;
 };
 
 // A touching trigger pair, lower registration number first.
@@ -1421,6 +1460,15 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         return result;
     }
     selfCold.restAt = 0;
+    const float skin = std::max(0.0f, body.SkinWidth());
+    if (!still && selfCold.blockedAt != 0 && displacement == selfCold.blockedMove &&
+        selfCold.blockedMask == mask.bits && selfCold.blockedSkin == skin &&
+        !I.grid.MovedSince(selfCold.blockedBox, selfCold.blockedAt)) {
+        ++I.stats.blockedMoves;
+        result.grounded = selfCold.blockedGrounded;
+        return result;
+    }
+    selfCold.blockedAt = 0;
     const glm::vec3 start = self.geom.center;
     glm::vec3 pos = start;
     // Pushing out asks Bullet about the body where the last push left it.
@@ -1468,6 +1516,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     // stopped short of every body, and those resting near need not look again.
     bool unseenBody = I.BodyUnseen(SpatialGrid::LayerCode(selfCold.gridLayer), mask);
     bool pushed = false;
+    bool queriedAgain = false;
     // The grid's boxes come with the query, so a pass reads the entries of those it keeps only.
     auto candidatesFor = [&](const Bounds& b) -> std::vector<const Impl::MoveCandidate*>& {
         if (!reach.Contains(b.min) || !reach.Contains(b.max)) {
@@ -1476,6 +1525,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             reach.min -= glm::vec3(kMoveQueryMargin);
             reach.max += glm::vec3(kMoveQueryMargin);
             I.moveQueried = false;
+            queriedAgain = true;
         }
         if (!I.moveQueried) {
             I.moveFound.clear();
@@ -1540,7 +1590,6 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         }
     };
     const auto* shape = static_cast<const btConvexShape*>(selfCold.shape.get());
-    const float skin = std::max(0.0f, body.SkinWidth());
     glm::vec3 remaining = displacement;
     for (int pass = 0; pass < kSlidePasses; ++pass) {
         float len = glm::length(remaining);
@@ -1609,7 +1658,22 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     self.geom.center = pos;
     self.btStale = true;
     const Bounds bounds = GeometryBounds(self.geom);
-    I.PlaceInGrid(slot, bounds, moved && (pushed || unseenBody));
+    const bool marked = moved && (pushed || unseenBody);
+    I.PlaceInGrid(slot, bounds, marked);
+    if (moved && !marked) {
+        const Bounds from = boundsAt(start);
+        I.grid.MarkMoved({glm::min(from.min, bounds.min), glm::max(from.max, bounds.max)});
+    }
+    if (!still && !moved && !pushed && !queriedAgain) {
+        selfCold.blockedAt = I.grid.Clock();
+        selfCold.blockedMove = displacement;
+        selfCold.blockedMask = mask.bits;
+        selfCold.blockedSkin = skin;
+        selfCold.blockedGrounded = result.grounded;
+        // What could stop it again: anything within the move's length of where it stands.
+        const glm::vec3 pad(glm::length(displacement) + kGridMargin);
+        selfCold.blockedBox = {bounds.min - pad, bounds.max + pad};
+    }
     if (still && !moved) {
         selfCold.restAt = I.grid.Clock();
         selfCold.restMask = mask.bits;

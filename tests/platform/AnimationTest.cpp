@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 #include "platform/Animator.h"
@@ -294,6 +295,30 @@ TEST_F(AnimatorTest, BoolSwitchesBothWays) {
     }
 }
 
+// The bool set last is remembered by its place among the parameters; another controller has its own places.
+TEST_F(AnimatorTest, ABoolSetAgainAfterTheControllerChangedFindsItsNewPlace) {
+    Load(kHero);
+    _animator->SetBool(NameHash("IsRun"), true);
+    auto other = std::make_shared<AnimatorController>();
+    other->parameters = {{"Open", AnimatorParameterType::Bool}, {"IsRun", AnimatorParameterType::Bool}};
+    other->states = {{"Other", "", 1}};
+    _animator->SetController(other);
+    EXPECT_EQ(_animator->CurrentStateName(), "Other");
+    _animator->SetBool(NameHash("IsRun"), true);
+    EXPECT_TRUE(_animator->GetBool("IsRun"));
+    EXPECT_FALSE(_animator->GetBool("Open"));
+
+    LogCapture log;
+    auto without = std::make_shared<AnimatorController>();
+    without->parameters = {{"Open", AnimatorParameterType::Bool}};
+    without->states = {{"Other", "", 1}};
+    _animator->SetController(without);
+    EXPECT_EQ(_animator->CurrentStateName(), "Other");
+    _animator->SetBool(NameHash("IsRun"), true);
+    EXPECT_FALSE(_animator->GetBool("Open"));
+    EXPECT_TRUE(log.ContainsSubstring("has no bool parameter"));
+}
+
 TEST_F(AnimatorTest, ExitTimeCarriesTheRestOfALongStep) {
     Load(kHero);
     _animator->SetTrigger("SwordHit");
@@ -582,6 +607,36 @@ TEST_F(AnimatorTest, BadCurveInAClipStopsTheLoad) {
 }
 
 // ---------------------------------------------------------------- particles and impulses
+
+// A looping clip's time is fmod's to the bit: at each loop's end and a hair either side of it, far
+// into play, and over a sweep of times and lengths.
+TEST(LoopTime, IsFmodToTheBit) {
+    std::vector<std::pair<double, double>> cases = {{-0.25, 1.0}, {1.0, 0.0}, {1.0, -0.4}, {0.0, 0.6}};
+    for (double length : {0.6, 1.0, 1.0 / 3.0, 0.7333333, 2.5, 1e-3}) {
+        for (double k : {1.0, 2.0, 3.0, 7.0, 1000.0, 123456.0, 1e9, 1e17}) {
+            const double end = k * length;
+            cases.push_back({end, length});
+            cases.push_back({std::nextafter(end, 0.0), length});
+            cases.push_back({std::nextafter(end, 1e300), length});
+        }
+    }
+    uint64_t x = 88172645463325252ull;
+    for (int i = 0; i < 100000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        cases.push_back({static_cast<double>(x >> 11) * 0x1.0p-53 * 1e4,
+                         0.05 + static_cast<double>((x >> 20) % 1000) * 0.003});
+    }
+    size_t wrong = 0;
+    for (auto [time, length] : cases) {
+        const double want = std::fmod(time, length), got = LoopTime(time, length);
+        if (std::bit_cast<uint64_t>(want) == std::bit_cast<uint64_t>(got)) continue;
+        if (wrong++ == 0)
+            ADD_FAILURE() << "LoopTime(" << time << ", " << length << ") = " << got << ", fmod " << want;
+    }
+    EXPECT_EQ(wrong, 0u) << "of " << cases.size();
+}
 
 TEST(ParticleEffect, BurstRateLifetimeAndStop) {
     TestWorld w;

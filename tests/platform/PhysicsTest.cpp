@@ -1107,6 +1107,44 @@ TEST_F(PhysicsTest, StillBodyIsTestedAgainOnlyWhenSomethingNearChanges) {
     EXPECT_EQ(physics.GetStats().restingMoves, 0u);
 }
 
+// A body pressed into another asks the same move again each frame; it is answered without a test
+// until something solid near it moves, however that move went (the one ahead walking off freely,
+// which leaves resting bodies alone, included).
+TEST_F(PhysicsTest, BlockedBodyAskingAgainIsTestedOnlyWhenSomethingNearMoves) {
+    auto w = MakeWorld(R"([
+        {"name": "Hero", "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
+        {"name": "Ahead", "position": [1.05, 0, 0], "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
+        {"name": "Far", "position": [60, 0, 0], "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]}
+    ])");
+    Physics& physics = w->World().Service<Physics>();
+    auto& hero = *w->Find("Hero").GetComponent<CharacterBody>();
+    Transform& at = w->Find("Hero").GetTransform();
+    const glm::vec3 push{0.1f, 0, 0};
+    auto move = [&](CharacterBody& body, glm::vec3 d) {
+        physics.ResetStats();
+        body.Move(d);
+        return physics.GetStats().blockedMoves;
+    };
+    w->Step();
+    EXPECT_EQ(move(hero, push), 0u);
+    const glm::vec3 stopped = at.Position();
+    EXPECT_GT(stopped.x, 0.0f) << "up to a skin short of the one ahead";
+    EXPECT_EQ(move(hero, push), 0u) << "blocked: the first time it is tested";
+    EXPECT_EQ(at.Position(), stopped);
+    EXPECT_EQ(move(hero, push), 1u) << "the same move again";
+    EXPECT_EQ(move(hero, {0.2f, 0, 0}), 0u) << "another move is tested";
+    EXPECT_EQ(move(hero, push), 0u);
+    EXPECT_EQ(move(hero, push), 1u);
+    move(*w->Find("Far").GetComponent<CharacterBody>(), {0.5f, 0, 0});
+    EXPECT_EQ(move(hero, push), 1u) << "a move far away does not count";
+    EXPECT_EQ(at.Position(), stopped);
+
+    // The one ahead walks off: the hero follows.
+    move(*w->Find("Ahead").GetComponent<CharacterBody>(), {0.5f, 0, 0});
+    EXPECT_EQ(move(hero, push), 0u);
+    EXPECT_NEAR(at.Position().x, stopped.x + 0.1f, 1e-5f);
+}
+
 // What cannot stop a body leaves a resting one resting, and a body that comes or goes changes
 // only its own object's colliders: in a crowded room a death, a loot drop or the grid's rebuild
 // once made every wall be copied again or every resting enemy look again.

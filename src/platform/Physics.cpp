@@ -1589,7 +1589,6 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             return r.m_hitFraction;
         }
     };
-    const auto* shape = static_cast<const btConvexShape*>(selfCold.shape.get());
     glm::vec3 remaining = displacement;
     for (int pass = 0; pass < kSlidePasses; ++pass) {
         float len = glm::length(remaining);
@@ -1597,8 +1596,6 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         glm::vec3 dir = remaining / len;
         SweepProbe probe;
         probe.dir = ToBt(dir);
-        const btTransform from(btQuaternion::getIdentity(), ToBt(pos));
-        const btTransform to(btQuaternion::getIdentity(), ToBt(pos + remaining));
         Bounds swept = boundsAt(pos), end = boundsAt(pos + remaining);
         swept.min = glm::min(swept.min, end.min) - glm::vec3(kPenetrationSlop);
         swept.max = glm::max(swept.max, end.max) + glm::vec3(kPenetrationSlop);
@@ -1623,6 +1620,10 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
                 hit = SweepUprightBox(here, remaining, other, ToGlm(box->getHalfExtentsWithoutMargin()),
                                       box->getMargin(), fraction, n);
             } else {
+                // Only turned boxes get here: the sweep's ends are made for them alone.
+                const btTransform from(btQuaternion::getIdentity(), ToBt(pos));
+                const btTransform to(btQuaternion::getIdentity(), ToBt(pos + remaining));
+                const auto* shape = static_cast<const btConvexShape*>(selfCold.shape.get());
                 btCollisionObject* bt = I.Bt(c->slot);
                 btCollisionWorld::objectQuerySingle(shape, from, to, bt, o.shape.get(),
                                                     bt->getWorldTransform(), probe, 0);

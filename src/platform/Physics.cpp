@@ -861,8 +861,9 @@ struct Cold {
     uint32_t restMask = 0;
     SpatialGrid::Box restBox;
     // A body whose last move was stopped where it stood, pushed nowhere: the move, the grid's clock
-    // then, the mask and skin it moved with and the box it asked about. Pressed into the back of a
-    // crowd, it asks the same again each frame; until something solid there moves, the same answer.
+    // then, the mask and skin it moved with and the box within which anything could stop it.
+    // Pressed into the back of a crowd, it asks the same again each frame; until something solid
+    // there moves, the same answer.
     uint64_t blockedAt = 0;
     glm::vec3 blockedMove{0, 0, 0};
     uint32_t blockedMask = 0;

@@ -55,9 +55,12 @@ void RegisterAnimationTypes() {
         .Field("transitions", &AnimatorController::transitions)
         .Field("clips", &AnimatorController::clips);
 
+    TypeRegistry::Enum<AnimatorCulling>("AnimatorCulling", {{"AlwaysAnimate", 0}, {"PoseInView", 1}});
     TypeRegistry::Component<Animator>("Animator")
         .Field("_controller", &Animator::_controller)
-        .Field("_speed", &Animator::_speed);
+        .Field("_speed", &Animator::_speed)
+        .Field("_culling", &Animator::_culling)
+        .Field("_viewRadius", &Animator::_viewRadius);
     TypeRegistry::Component<ParticleEffect>("ParticleEffect")
         .Field("_duration", &ParticleEffect::_duration)
         .Field("_loop", &ParticleEffect::_loop)

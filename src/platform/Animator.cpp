@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/Camera.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Reflection.h"
@@ -174,11 +175,13 @@ bool Animator::Play(std::string_view state) {
                    (_controller ? " in " + _controller->DisplayName() : std::string(" (no controller)")));
         return false;
     }
+    PayPose();
     Enter(s);
     return true;
 }
 
 void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
+    PayPose();
     _controller = std::move(controller);
     _ready = false;
     _cc = nullptr;
@@ -223,7 +226,12 @@ bool Animator::TryTransition(const CompiledController& cc) {
 
 // ---------------------------------------------------------------- stepping
 
-void Animator::Step(float deltaSeconds) {
+void Animator::PayPose() {
+    if (_poseOwed && _ready && _cc) ApplyPose(*_cc);
+    _poseOwed = false;
+}
+
+void Animator::Step(float deltaSeconds, bool pose) {
     // Events may replace or drop the controller; the first event of the step keeps this one alive
     // until the step ends (a step without events pays nothing for that).
     std::shared_ptr<AnimatorController> keep;
@@ -248,7 +256,10 @@ void Animator::Step(float deltaSeconds) {
         _time = stop;
         _atStateStart = false;
     }
-    ApplyPose(*cc);
+    if (pose)
+        ApplyPose(*cc);
+    else
+        _poseOwed = true;
 }
 
 Animator::EventOutcome Animator::FireEvents(const CompiledController& cc, double from, double to,
@@ -336,6 +347,7 @@ Transform* Animator::Bind(const CompiledController& cc, uint32_t track) {
 
 void Animator::ApplyPose(const CompiledController& cc) {
     using Axis = CompiledController::Track::Axis;
+    _poseOwed = false;
     const int clipIndex = cc.states[_state].clip;
     if (clipIndex < 0) return;
     const AnimationClip& clip = *cc.clips[clipIndex];
@@ -427,6 +439,11 @@ void Animator::OnEnable() {
 }
 
 void Animator::OnDisable() {
+    // Its children keep the pose it has now, seen or not (unless they are going with it).
+    if (Object().PendingDestroy())
+        _poseOwed = false;
+    else
+        PayPose();
     if (auto* system = GetWorld().FindService<AnimationSystem>()) system->Unregister(*this);
     _ready = false;
 }
@@ -436,7 +453,10 @@ void Animator::OnDisable() {
 AnimationSystem::AnimationSystem(World& world) {
     // No captures: the system list may move while a system runs.
     world.AddSystem(FramePhase::Animation, [](World& w) {
-        if (auto* s = w.FindService<AnimationSystem>()) s->Step(w.Clock().deltaTime);
+        if (auto* s = w.FindService<AnimationSystem>()) {
+            const CameraSystem* cameras = w.FindService<CameraSystem>();
+            s->Step(w.Clock().deltaTime, cameras && cameras->Main());
+        }
     });
 }
 
@@ -444,6 +464,8 @@ void AnimationSystem::Register(Animator& animator) {
     if (animator._slot >= 0) return;
     animator._slot = static_cast<int32_t>(_animators.size());
     _animators.push_back(Ref<Animator>(&animator));
+    // Room for every animator to wait, so a frame never grows the list.
+    if (_waiting.capacity() < _animators.size()) _waiting.reserve(_animators.capacity());
 }
 
 void AnimationSystem::Unregister(Animator& animator) {
@@ -454,17 +476,32 @@ void AnimationSystem::Unregister(Animator& animator) {
     if (!_stepping) Compact();
 }
 
-void AnimationSystem::Step(float deltaSeconds) {
+void AnimationSystem::Step(float deltaSeconds, bool viewed) {
     _stepping = true;
+    _waiting.clear();
     // Animators enabled by an event wait for the next frame.
     const size_t count = _animators.size();
     for (size_t i = 0; i < count; ++i) {
         // Animators sit wherever their objects were made: start loading the next few early.
         if (i + 4 < count) __builtin_prefetch(_animators[i + 4].Get());
-        if (Animator* a = _animators[i].Get()) a->Step(deltaSeconds);
+        Animator* a = _animators[i].Get();
+        if (!a) continue;
+        const bool wait = viewed && a->_culling == AnimatorCulling::PoseInView;
+        a->Step(deltaSeconds, !wait);
+        if (wait && a->_poseOwed) _waiting.push_back(_animators[i]);
     }
     _stepping = false;
     Compact();
+}
+
+void AnimationSystem::PoseInView(const std::optional<Camera::View>& view) {
+    for (const Ref<Animator>& ref : _waiting) {
+        Animator* a = ref.Get();
+        // Disabled since (which paid), or destroyed: nothing owed.
+        if (!a || !a->_poseOwed) continue;
+        if (!view || view->MaySee(a->GetTransform().Position(), std::max(0.0f, a->_viewRadius))) a->PayPose();
+    }
+    _waiting.clear();
 }
 
 void AnimationSystem::Compact() {

@@ -11,15 +11,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/AnimatorController.h"
+#include "platform/Camera.h"
 #include "platform/Component.h"
 #include "platform/Transform.h"
 
 namespace lootvale::platform {
+
+// Whether an animator poses its children while the main camera cannot see them. PoseInView: out
+// of view, its state, time, transitions and events go on as always and only the posing waits
+// until the camera sees it again, or until its state is left, its controller changed or it is
+// disabled, when the pose it would have shown then is shown first. Whatever is seen is posed the
+// same either way; only children nobody sees may hold an older pose meanwhile (a crowd off screen
+// costs its clock, not its bones).
+enum class AnimatorCulling : uint8_t { AlwaysAnimate, PoseInView };
 
 class Animator : public Component {
 public:
@@ -50,14 +60,21 @@ public:
     float Speed() const { return _speed; }
     void SetSpeed(float speed) { _speed = speed < 0 ? 0 : speed; }
 
-    // Advances by `deltaSeconds` of game time: transitions, events, then the pose. The engine calls it.
-    void Step(float deltaSeconds);
+    // Advances by `deltaSeconds` of game time: transitions, events, then the pose (without `pose`,
+    // owed until PayPose). The engine calls it.
+    void Step(float deltaSeconds, bool pose = true);
+    // Shows the pose a step left owed, if any.
+    void PayPose();
+    bool PoseOwed() const { return _poseOwed; }
 
     void OnEnable() override;
     void OnDisable() override;
 
     std::shared_ptr<AnimatorController> _controller;
     float _speed = 1;
+    AnimatorCulling _culling = AnimatorCulling::AlwaysAnimate;
+    // How far around its object the animated model, and the shadow it casts, may reach.
+    float _viewRadius = 3;
 
 private:
     friend class AnimationSystem;
@@ -118,6 +135,7 @@ private:
     mutable uint32_t _lastBoolHash = 0;
     mutable int _lastBool = -1;
     int32_t _slot = -1;
+    bool _poseOwed = false;  // a step left its children as they were (see AnimatorCulling)
     // The components an event calls, listed afresh per event into storage kept between events.
     std::vector<Ref<Component>> _receivers;
     static const std::string kNoState;
@@ -133,13 +151,18 @@ public:
     explicit AnimationSystem(World& world);
     void Register(Animator& animator);
     void Unregister(Animator& animator);
-    void Step(float deltaSeconds);
+    // With `viewed`, a camera pass follows in this phase (PoseInView), and animators that pose
+    // only in view leave their pose to it.
+    void Step(float deltaSeconds, bool viewed = false);
+    // Poses those that waited in the last step that `view` may see (every one without a view).
+    void PoseInView(const std::optional<Camera::View>& view);
     size_t Count() const;
 
 private:
     void Compact();
 
     std::vector<Ref<Animator>> _animators;
+    std::vector<Ref<Animator>> _waiting;  // left their pose to PoseInView
     bool _stepping = false;
     bool _holes = false;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
+#include <optional>
 
 #include "platform/Animator.h"
 #include "platform/CameraBrain.h"
@@ -85,6 +86,27 @@ glm::vec3 Camera::WorldToScreenPoint(glm::vec3 world) const {
             local.z};
 }
 
+Camera::View Camera::CurrentView() const {
+    const Transform& t = GetTransform();
+    View v;
+    v.position = t.Position();
+    v.toLocal = glm::conjugate(t.Rotation());
+    v.tanY = TanHalfFov();
+    v.tanX = v.tanY * Aspect();
+    v.slantX = std::sqrt(1 + v.tanX * v.tanX);
+    v.slantY = std::sqrt(1 + v.tanY * v.tanY);
+    v.nearClip = _near;
+    v.farClip = _far;
+    return v;
+}
+
+bool Camera::View::MaySee(glm::vec3 center, float radius) const {
+    const glm::vec3 p = toLocal * (center - position);
+    if (p.z + radius < nearClip || p.z - radius > farClip) return false;
+    // How far outside the side planes (through the eye) the centre lies, each plane's distance.
+    return std::abs(p.x) - p.z * tanX <= radius * slantX && std::abs(p.y) - p.z * tanY <= radius * slantY;
+}
+
 void Camera::OnEnable() { GetWorld().Service<CameraSystem>().Add(*this); }
 
 void Camera::OnDisable() {
@@ -94,7 +116,8 @@ void Camera::OnDisable() {
 // ---------------------------------------------------------------- system
 
 CameraSystem::CameraSystem(World& world) : _world(world) {
-    // Animators first, so cameras see this frame's animated poses.
+    // Animators first, so cameras see this frame's animated poses (and this step comes right
+    // after theirs, which PoseInView relies on).
     world.Service<AnimationSystem>();
     // No captures: the system list may move while a system runs.
     world.AddSystem(FramePhase::Animation, [](World& w) {
@@ -172,6 +195,12 @@ void CameraSystem::Step() {
     VirtualCamera* inCharge = Choose();
     for (size_t i = 0; i < _brains.size(); ++i)
         if (CameraBrain* b = _brains[i].Get()) b->LateStep(inCharge);
+    // The camera now stands where this frame is drawn from: what it sees of the animators that
+    // waited is posed, even after a cut.
+    if (auto* animation = _world.FindService<AnimationSystem>()) {
+        const Camera* main = Main();
+        animation->PoseInView(main ? std::optional<Camera::View>(main->CurrentView()) : std::nullopt);
+    }
 }
 
 }  // namespace lootvale::platform

@@ -9,6 +9,7 @@
 // then every brain.
 
 #include <cstdint>
+#include <glm/gtc/quaternion.hpp>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -58,6 +59,18 @@ public:
     // Pixel x and y (origin bottom left) of a world point, and in z its distance in front of the
     // camera along Forward() (negative behind, where x and y mean nothing).
     glm::vec3 WorldToScreenPoint(glm::vec3 world) const;
+
+    // The view as the camera is placed now, for testing many things against it at once.
+    struct View {
+        glm::vec3 position{0, 0, 0};
+        glm::quat toLocal{1, 0, 0, 0};  // world to the camera's own axes
+        float tanX = 1, tanY = 1;       // half the view's width and height at distance 1
+        float slantX = 1, slantY = 1;   // the side planes' normals are this much longer than (1, tan)
+        float nearClip = 0, farClip = 0;
+        // Whether any of the sphere may be in view: false only for one wholly outside.
+        bool MaySee(glm::vec3 center, float radius) const;
+    };
+    View CurrentView() const;
 
     // Null draws to the screen again.
     void SetRenderTarget(std::shared_ptr<RenderTarget> target) { _target = std::move(target); }

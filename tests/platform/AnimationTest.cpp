@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Animator.h"
+#include "platform/Camera.h"
 #include "platform/CameraShake.h"
 #include "platform/Content.h"
 #include "platform/Log.h"
@@ -604,6 +605,114 @@ TEST_F(AnimatorTest, BadCurveInAClipStopsTheLoad) {
         EXPECT_NE(std::string(e.what()).find("Anim/Test"), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("key times must not decrease"), std::string::npos) << e.what();
     }
+}
+
+// ---------------------------------------------------------------- posing only what is seen
+
+// Idle turns the left arm; Swing the right arm and the body's height, and fires Launch.
+constexpr const char* kTwins = R"({
+  "asset": "AnimatorController",
+  "parameters": [{"name": "SwordHit", "type": "Trigger"}],
+  "defaultState": "Idle",
+  "states": [{"name": "Idle", "clip": "Idle"}, {"name": "Swing", "clip": "Swing"}],
+  "transitions": [{"from": "Idle", "to": "Swing", "conditions": [{"parameter": "SwordHit"}]},
+                  {"from": "Swing", "to": "Idle", "exitTime": 1}],
+  "clips": [
+    {"name": "Idle", "duration": 1, "loop": true,
+     "tracks": [{"path": "Body/ArmL", "property": "Rotation", "y": [[0, 0], [1, 90]]}]},
+    {"name": "Swing", "duration": 0.5, "events": [{"time": 0.2, "method": "Launch"}],
+     "tracks": [{"path": "Body/ArmR", "property": "Rotation", "x": [[0, 0], [0.5, 80]]},
+                {"path": "Body", "property": "Position", "y": [[0, 0], [0.5, 0.3]]}]}
+  ]})";
+
+// Two copies of one model behind the camera's back, one always posed, one only in view: whatever
+// the camera sees of the second, and whatever it holds when switched off, is what the first shows.
+class AnimatorCullingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Calls().clear();
+        _dir.Write("Resources/Anim/Twins.json", kTwins);
+        _world = std::make_unique<TestWorld>(lootvale::testing::TestWorldOptions{.contentDir = _dir.Path()});
+        RegisterSpies();
+        auto twin = [](const char* name, const char* culling, float x) {
+            return std::string(R"({"name": ")") + name + R"(", "position": [)" + std::to_string(x) +
+                   R"(, 0, -10], "components": [{"type": "Animator", "_controller": "Anim/Twins", "_culling": ")" +
+                   culling + R"("}, {"type": "EventSpy"}], "children": [{"name": "Body", "children": [
+                       {"name": "ArmL"}, {"name": "ArmR"}]}]})";
+        };
+        _world->LoadJson(R"({"objects": [)" + twin("Always", "AlwaysAnimate", -1) + ", " +
+                         twin("Waits", "PoseInView", 1) + "]}");
+        always = _world->Find("Always").GetComponent<Animator>().Get();
+        waits = _world->Find("Waits").GetComponent<Animator>().Get();
+        ASSERT_TRUE(always && waits);
+    }
+    World& W() { return _world->World(); }
+    void Run(float seconds) {
+        _world->Step(static_cast<int>(std::lround(seconds / lootvale::testing::kStep)));
+    }
+    Transform& Bone(const char* twin, const char* path) {
+        return _world->Find(std::string(twin) + "/" + path).GetTransform();
+    }
+    void ExpectSamePose(const std::string& when) {
+        for (const char* path : {"Body", "Body/ArmL", "Body/ArmR"}) {
+            EXPECT_EQ(Bone("Always", path).LocalRotation(), Bone("Waits", path).LocalRotation())
+                << path << ", " << when;
+            EXPECT_EQ(Bone("Always", path).LocalPosition(), Bone("Waits", path).LocalPosition())
+                << path << ", " << when;
+        }
+    }
+
+    TempDir _dir;
+    std::unique_ptr<TestWorld> _world;
+    Animator* always = nullptr;
+    Animator* waits = nullptr;
+};
+
+TEST_F(AnimatorCullingTest, WhatTheCameraSeesIsPosedAsIfAlwaysPosed) {
+    Run(0.1f);
+    ExpectSamePose("no camera: everything is seen");
+
+    Camera& eye = W().CreateObject("Eye").AddComponent<Camera>();
+    const glm::quat held = Bone("Waits", "Body/ArmL").LocalRotation();
+    Run(0.3f);
+    EXPECT_NE(Bone("Always", "Body/ArmL").LocalRotation(), held);
+    EXPECT_EQ(Bone("Waits", "Body/ArmL").LocalRotation(), held) << "behind the camera: not posed";
+    EXPECT_TRUE(waits->PoseOwed());
+
+    // Out of view, the state machine and its events go on: Idle's end pose of the left arm, which
+    // Swing leaves alone, and Swing's pose where Play leaves it, are still shown.
+    always->SetTrigger("SwordHit");
+    waits->SetTrigger("SwordHit");
+    Run(0.3f);
+    EXPECT_EQ(waits->CurrentStateName(), "Swing");
+    ASSERT_EQ(Calls().size(), 2u) << "both launched";
+    EXPECT_EQ(Calls()[1].method, "Launch");
+    always->Play("Idle");
+    waits->Play("Idle");
+    Run(0.25f);
+
+    // A cut to face them: posed in the frame the camera sees them.
+    eye.GetTransform().SetEulerAngles({0, 180, 0});
+    _world->Step();
+    EXPECT_FALSE(waits->PoseOwed());
+    ExpectSamePose("seen after a cut");
+
+    eye.GetTransform().SetEulerAngles({0, 0, 0});
+    always->SetTrigger("SwordHit");
+    waits->SetTrigger("SwordHit");
+    Run(0.35f);
+    EXPECT_TRUE(waits->PoseOwed());
+    _world->Find("Always").SetActive(false);
+    _world->Find("Waits").SetActive(false);
+    ExpectSamePose("switched off unseen, mid swing");
+
+    // Destroyed while it owes a pose: its bones go first, and nothing looks for them.
+    _world->Find("Waits").SetActive(true);
+    Run(0.1f);
+    ASSERT_TRUE(waits->PoseOwed());
+    LogCapture log;
+    W().Destroy(_world->Find("Waits"));
+    EXPECT_EQ(log.Count(LogLevel::Error), 0u);
 }
 
 // ---------------------------------------------------------------- particles and impulses

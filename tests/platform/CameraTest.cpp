@@ -252,6 +252,45 @@ TEST_F(CameraTest, ScreenGeometryOfAKnownCamera) {
     EXPECT_TRUE(cam.DepthTexture());
 }
 
+struct SightCase {
+    const char* name;
+    glm::vec3 center;
+    float radius;
+    bool seen;
+};
+
+class CameraSight : public CameraTest, public ::testing::WithParamInterface<SightCase> {};
+
+// A square view of 90 degrees from the origin: the side planes are x = +-z and y = +-z, a point
+// (6, 0, 5) lies 1 / sqrt(2) outside the right one.
+TEST_P(CameraSight, SeesWhatReachesIntoTheView) {
+    Camera& cam = MakeCamera();
+    cam._fieldOfView = 90;
+    cam.SetRenderTarget(std::make_shared<RenderTarget>(RenderTarget{100, 100, "shot"}));
+    const SightCase& c = GetParam();
+    EXPECT_EQ(cam.CurrentView().MaySee(c.center, c.radius), c.seen);
+    // Turned round and moved, with the sphere turned and moved the same way.
+    cam.GetTransform().SetPosition({3, 1, -2});
+    cam.GetTransform().SetEulerAngles({0, 180, 0});
+    EXPECT_EQ(cam.CurrentView().MaySee(glm::vec3(3, 1, -2) + glm::vec3(-c.center.x, c.center.y, -c.center.z),
+                                       c.radius),
+              c.seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CameraSight,
+                         ::testing::Values(SightCase{"Ahead", {0, 0, 5}, 0, true},
+                                           SightCase{"RightOutside", {6, 0, 5}, 0.6f, false},
+                                           SightCase{"RightReachesIn", {6, 0, 5}, 0.8f, true},
+                                           SightCase{"LeftOutside", {-6, 0, 5}, 0.6f, false},
+                                           SightCase{"BelowOutside", {0, -6, 5}, 0.6f, false},
+                                           SightCase{"BelowReachesIn", {0, -6, 5}, 0.8f, true},
+                                           SightCase{"AboveOutside", {0, 6, 5}, 0.6f, false},
+                                           SightCase{"Behind", {0, 0, -1}, 0.5f, false},
+                                           SightCase{"BehindReachingTheNearPlane", {0, 0, -1}, 1.5f, true},
+                                           SightCase{"PastTheFarPlane", {0, 0, 1001}, 0.5f, false},
+                                           SightCase{"ReachingBackPastTheFarPlane", {0, 0, 1001}, 2, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 class PressSpy : public Component {
 public:
     int presses = 0;

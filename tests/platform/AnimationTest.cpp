@@ -5,12 +5,14 @@
 
 #include "platform/Animator.h"
 #include "platform/Camera.h"
+#include "platform/CameraBrain.h"
 #include "platform/CameraShake.h"
 #include "platform/Content.h"
 #include "platform/Log.h"
 #include "platform/ParticleEffect.h"
 #include "platform/Random.h"
 #include "platform/Reflection.h"
+#include "platform/VirtualCamera.h"
 #include "support/TestWorld.h"
 
 namespace lootvale::platform {
@@ -672,7 +674,9 @@ TEST_F(AnimatorCullingTest, WhatTheCameraSeesIsPosedAsIfAlwaysPosed) {
     Run(0.1f);
     ExpectSamePose("no camera: everything is seen");
 
-    Camera& eye = W().CreateObject("Eye").AddComponent<Camera>();
+    SceneObject& eyeObject = W().CreateObject("Eye");
+    Camera& eye = eyeObject.AddComponent<Camera>();
+    eyeObject.AddComponent<CameraBrain>();
     const glm::quat held = Bone("Waits", "Body/ArmL").LocalRotation();
     Run(0.3f);
     EXPECT_NE(Bone("Always", "Body/ArmL").LocalRotation(), held);
@@ -691,11 +695,16 @@ TEST_F(AnimatorCullingTest, WhatTheCameraSeesIsPosedAsIfAlwaysPosed) {
     waits->Play("Idle");
     Run(0.25f);
 
-    // A cut to face them: posed in the frame the camera sees them.
-    eye.GetTransform().SetEulerAngles({0, 180, 0});
+    // The brain cuts to a shot facing them while the camera steps, after the animators: they
+    // are posed in the frame the camera first sees them.
+    SceneObject& shot = W().CreateObject("Shot");
+    shot.GetTransform().SetEulerAngles({0, 180, 0});
+    VirtualCamera& facing = shot.AddComponent<VirtualCamera>();
     _world->Step();
+    ASSERT_NEAR(eye.Forward().z, -1, 1e-5f) << "the camera faces them";
     EXPECT_FALSE(waits->PoseOwed());
     ExpectSamePose("seen after a cut");
+    facing.SetEnabled(false);
 
     eye.GetTransform().SetEulerAngles({0, 0, 0});
     always->SetTrigger("SwordHit");

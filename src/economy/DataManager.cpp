@@ -1,6 +1,7 @@
 #include "economy/DataManager.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -147,9 +148,26 @@ bool DataManager::DeleteData(const platform::Files& files, std::string& error) {
 }
 
 std::string DataManager::ToJson(const DataObject& data) {
-    Json items = Json::array();
-    for (const Vector3Int& t : data.Inventory) items.push_back(Json{{"x", t.x}, {"y", t.y}, {"z", t.z}});
-    return Json{{"Inventory", std::move(items)}}.dump();
+    // The JSON library's compact text for this shape, written straight out: a pickup saves the bag
+    // on the frame thread, and building the document first cost tens of thousands of instructions.
+    std::string out;
+    out.reserve(16 + data.Inventory.size() * 48);
+    out += "{\"Inventory\":[";
+    char number[16];
+    auto field = [&](const char* name, int32_t value) {
+        out += name;
+        out.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+    };
+    for (size_t i = 0; i < data.Inventory.size(); ++i) {
+        const Vector3Int& t = data.Inventory[i];
+        if (i) out += ',';
+        field("{\"x\":", t.x);
+        field(",\"y\":", t.y);
+        field(",\"z\":", t.z);
+        out += '}';
+    }
+    out += "]}";
+    return out;
 }
 
 DataManager::LoadResult DataManager::LoadData() { return LoadData(CurrentFiles()); }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +73,26 @@ protected:
     LootContent content;
     TestWorld w{{.contentDir = content.Root()}};
 };
+
+// The bag's text is written without building a JSON document, and must stay what the library
+// writes for the same bag, byte for byte: files already stored are read back by the same rules.
+TEST(BagText, IsWhatTheJsonLibraryWritesForTheSameBag) {
+    const std::vector<std::vector<Vector3Int>> bags = {
+        {},
+        {{501, 0, 1}},
+        {{501, -1, 1}, {0, 7, 0}, {1003, 12, -5}},
+        {{INT32_MIN, INT32_MAX, -1}, {INT32_MAX, INT32_MIN, 0}},
+        std::vector<Vector3Int>(200, Vector3Int{532, 1234567, 1}),
+    };
+    for (const auto& items : bags) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const Vector3Int& t : items) list.push_back(nlohmann::json{{"x", t.x}, {"y", t.y}, {"z", t.z}});
+        DataObject data;
+        data.Inventory = items;
+        EXPECT_EQ(DataManager::ToJson(data), (nlohmann::json{{"Inventory", list}}.dump()))
+            << items.size() << " entries";
+    }
+}
 
 TEST(InventoryFirstStart, CreatesTheFirstBagEquipsWeapon501AndRewritesItWithTheAssetsId) {
     // The starting kind's asset has an id of its own, so the rewrite is visible.

@@ -628,27 +628,36 @@ private:
     static int32_t MarkOf(float v) { return FloorIndex(v / kMark); }
     static size_t MarkSlot(int32_t x, int32_t z) { return Hash(Key(x, z)) & (kMarks - 1); }
     void Mark(const Box& box) { MarkSquares(box, true, _wideChanged); }
+    // The squares `box` covers; `tooMany` when they are more than are worth going through.
+    struct Squares {
+        int32_t x0, x1, z0, z1;
+        bool tooMany;
+    };
+    static Squares SquaresOf(const Box& box) {
+        const int32_t x0 = MarkOf(box.min.x), x1 = MarkOf(box.max.x), z0 = MarkOf(box.min.z),
+                      z1 = MarkOf(box.max.z);
+        return {x0, x1, z0, z1, (int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) > kMaxMarksPerBox};
+    }
     // Sets the squares `box` covers to the clock: their moves, and with `changed` their changes;
     // `wide` instead when there are too many of them.
     void MarkSquares(const Box& box, bool changed, uint64_t& wide) {
-        const int32_t x0 = MarkOf(box.min.x), x1 = MarkOf(box.max.x), z0 = MarkOf(box.min.z), z1 = MarkOf(box.max.z);
-        if ((int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) > kMaxMarksPerBox) {
+        const Squares q = SquaresOf(box);
+        if (q.tooMany) {
             wide = _clock;
             return;
         }
-        for (int32_t x = x0; x <= x1; ++x)
-            for (int32_t z = z0; z <= z1; ++z) {
+        for (int32_t x = q.x0; x <= q.x1; ++x)
+            for (int32_t z = q.z0; z <= q.z1; ++z) {
                 Marks& m = _marks[MarkSlot(x, z)];
                 m.moved = _clock;
                 if (changed) m.changed = _clock;
             }
     }
     bool MarkedSince(const Box& box, uint64_t stamp, uint64_t Marks::*field) const {
-        const int32_t x0 = MarkOf(box.min.x), x1 = MarkOf(box.max.x), z0 = MarkOf(box.min.z),
-                      z1 = MarkOf(box.max.z);
-        if ((int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) > kMaxMarksPerBox) return true;
-        for (int32_t x = x0; x <= x1; ++x)
-            for (int32_t z = z0; z <= z1; ++z)
+        const Squares q = SquaresOf(box);
+        if (q.tooMany) return true;
+        for (int32_t x = q.x0; x <= q.x1; ++x)
+            for (int32_t z = q.z0; z <= q.z1; ++z)
                 if (_marks[MarkSlot(x, z)].*field > stamp) return true;
         return false;
     }

@@ -417,6 +417,12 @@ public:
     }
     // The current change count: a later change anywhere is marked with a larger one.
     uint64_t Clock() const { return _clock; }
+    // A reading later than every one before it, for a change kept elsewhere than in the marks.
+    uint64_t Tick() { return ++_clock; }
+    // Whether a change since `stamp` was too wide for the marks to say where it was.
+    bool WideSince(uint64_t stamp) const {
+        return _bigChanged > stamp || _wideChanged > stamp || _wideMoved > stamp;
+    }
     // Whether anything whose box meets `box` may have changed since Clock() read `stamp`.
     bool ChangedSince(const Box& box, uint64_t stamp) const {
         return _bigChanged > stamp || _wideChanged > stamp || MarkedSince(box, stamp, &Marks::changed);
@@ -879,6 +885,9 @@ struct Cold {
     float blockedSkin = 0;
     bool blockedGrounded = false;
     SpatialGrid::Box blockedBox;
+    // What could stop it then: how many, and their registration numbers mixed together.
+    uint32_t blockedBy = 0;
+    uint64_t blockedBySum = 0;
 };
 
 // A touching trigger pair, lower registration number first.
@@ -911,6 +920,9 @@ struct Physics::Impl {
     std::vector<Hot> hot;
     std::vector<Link> link;
     std::vector<Cold> cold;
+    // Per slot: the grid's clock at its last move or change of anything a sweep reads.
+    std::vector<uint64_t> changedAt;
+    void Stamp(int32_t slot) { changedAt[slot] = grid.Tick(); }
     std::vector<int32_t> freeSlots;
     // The objects with a registered body (once per body), sorted: whether a collider's object has
     // one is a search among the few bodies instead of a look through the object's components.
@@ -1140,7 +1152,10 @@ struct Physics::Impl {
         const SpatialGrid::Box old = e.fat;
         if (e.range.placed && e.fat.Contains(box)) {
             if (flags == e.gridFlags && layer == e.gridLayer) {
-                if (mark) grid.Touch(e.range, e.fat, flags);
+                if (mark) {
+                    grid.Touch(e.range, e.fat, flags);
+                    Stamp(slot);
+                }
                 return;
             }
         } else {
@@ -1156,6 +1171,7 @@ struct Physics::Impl {
         e.gridLayer = layer;
         grid.Update(slot, old, oldFlags, e.fat, e.range, flags, SpatialGrid::LayerCode(layer),
                     mark || newKind);
+        Stamp(slot);
     }
 
     void CountBody(uint8_t code, int change) {
@@ -1178,6 +1194,29 @@ struct Physics::Impl {
         const SceneObject* object = link[slot].object;
         return hot[slot].seq && slot != self && !hot[slot].trigger && mask.Contains(object->Layer()) &&
                !IsSameOrBelow(object, link[self].object);
+    }
+
+    static uint64_t Mix(uint64_t seq) {
+        seq ^= seq >> 31;
+        seq *= 0x9e3779b97f4a7c15ULL;
+        return seq ^ (seq >> 29);
+    }
+    // Whether a body blocked where it stood (its blocked* fields) would be stopped the same way
+    // again although something near it moved: it has not moved itself, and what could stop it is
+    // the same set of colliders as then, none of which moved or changed since.
+    bool SameBlockers(int32_t self, LayerMask mask, const Cold& c) {
+        if (grid.WideSince(c.blockedAt) || changedAt[self] > c.blockedAt) return false;
+        moveFound.clear();
+        grid.Query(c.blockedBox, moveFound, mask.bits);
+        uint32_t count = 0;
+        uint64_t sum = 0;
+        for (const SpatialGrid::Found& f : moveFound) {
+            if (!Blocks(f.slot, self, mask)) continue;
+            if (changedAt[f.slot] > c.blockedAt) return false;
+            ++count;
+            sum += Mix(hot[f.slot].seq);
+        }
+        return count == c.blockedBy && sum == c.blockedBySum;
     }
 
     bool Touching(int32_t sa, int32_t sb) {
@@ -1240,10 +1279,12 @@ void Physics::Register(Collider& collider) {
             I.hot.reserve(grown);
             I.link.reserve(grown);
             I.cold.reserve(grown);
+            I.changedAt.reserve(grown);
         }
         I.hot.emplace_back();
         I.link.emplace_back();
         I.cold.emplace_back();
+        I.changedAt.emplace_back(0);
     }
     I.Vacate(slot);
     Hot& h = I.hot[slot];
@@ -1473,7 +1514,10 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     const float skin = std::max(0.0f, body.SkinWidth());
     if (!still && selfCold.blockedAt != 0 && displacement == selfCold.blockedMove &&
         selfCold.blockedMask == mask.bits && selfCold.blockedSkin == skin &&
-        !I.grid.MovedSince(selfCold.blockedBox, selfCold.blockedAt)) {
+        (!I.grid.MovedSince(selfCold.blockedBox, selfCold.blockedAt) ||
+         I.SameBlockers(slot, mask, selfCold))) {
+        // Nothing that could stop it differs from then: it holds as of now.
+        selfCold.blockedAt = I.grid.Clock();
         ++I.stats.blockedMoves;
         result.grounded = selfCold.blockedGrounded;
         return result;
@@ -1684,7 +1728,16 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
         // What could stop it again: anything within the move's length of where it stands.
         const glm::vec3 pad(glm::length(displacement) + kGridMargin);
         selfCold.blockedBox = {bounds.min - pad, bounds.max + pad};
+        // Those are among what the move's one query found (it reached further).
+        selfCold.blockedBy = 0;
+        selfCold.blockedBySum = 0;
+        for (const Impl::MoveCandidate& c : I.moveReach)
+            if (c.box.Overlaps(selfCold.blockedBox)) {
+                ++selfCold.blockedBy;
+                selfCold.blockedBySum += Impl::Mix(I.hot[c.slot].seq);
+            }
     }
+    if (moved) I.Stamp(slot);
     if (still && !moved) {
         selfCold.restAt = I.grid.Clock();
         selfCold.restMask = mask.bits;

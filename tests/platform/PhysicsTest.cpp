@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -1144,6 +1145,89 @@ TEST_F(PhysicsTest, BlockedBodyAskingAgainIsTestedOnlyWhenSomethingNearMoves) {
     EXPECT_EQ(move(hero, push), 0u);
     EXPECT_NEAR(at.Position().x, stopped.x + 0.1f, 1e-5f);
 }
+
+// A body pressed into another in a crowd: a neighbour moving beside it (near enough to share the
+// change marks) leaves it answered without a test; anything that could stop it differently has it
+// tested again, and it goes as far as it now can.
+struct BlockedCase {
+    const char* name;
+    void (*change)(TestWorld& w, const std::function<void(const char*, glm::vec3)>& move);
+    bool tested;
+    float gained;  // how much further along x the body gets, when tested
+};
+
+class PhysicsBlockedInACrowd : public PhysicsTest, public ::testing::WithParamInterface<BlockedCase> {};
+
+TEST_P(PhysicsBlockedInACrowd, IsTestedAgainOnlyWhenWhatCouldStopItChanged) {
+    auto w = MakeWorld(R"([
+        {"name": "Hero", "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
+        {"name": "Ahead", "position": [1.05, 0, 0], "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
+        {"name": "Beside", "position": [0, 0, 1.5], "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]}
+    ])");
+    Physics& physics = w->World().Service<Physics>();
+    auto& hero = *w->Find("Hero").GetComponent<CharacterBody>();
+    Transform& at = w->Find("Hero").GetTransform();
+    const glm::vec3 push{0.1f, 0, 0};
+    auto blockedAnswers = [&] {
+        physics.ResetStats();
+        hero.Move(push);
+        return physics.GetStats().blockedMoves;
+    };
+    w->Step();
+    blockedAnswers();
+    ASSERT_EQ(blockedAnswers(), 0u) << "blocked: tested the first time";
+    ASSERT_EQ(blockedAnswers(), 1u);
+    const glm::vec3 stopped = at.Position();
+
+    GetParam().change(
+        *w, [&](const char* name, glm::vec3 d) { w->Find(name).GetComponent<CharacterBody>()->Move(d); });
+    const glm::vec3 from = at.Position();
+    EXPECT_EQ(blockedAnswers(), GetParam().tested ? 0u : 1u);
+    EXPECT_NEAR(at.Position().x, stopped.x + GetParam().gained, 1e-5f);
+    // Stopped where it stood, it is answered next time; moved on, it is tested where it got to.
+    EXPECT_EQ(blockedAnswers(), at.Position() == from ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsBlockedInACrowd,
+    ::testing::Values(BlockedCase{"NeighbourStepsAside",
+                                  [](TestWorld&, const auto& move) {
+                                      move("Beside", {0, 0, 0.1f});
+                                  },
+                                  false, 0},
+                      BlockedCase{"NeighbourComesNear",
+                                  [](TestWorld&, const auto& move) {
+                                      move("Beside", {0, 0, -0.4f});
+                                  },
+                                  true, 0},
+                      BlockedCase{"OneAheadStepsAHairAway",
+                                  [](TestWorld&, const auto& move) {
+                                      move("Ahead", {0.01f, 0, 0});
+                                  },
+                                  true, 0.01f},
+                      // Within the grid's margin, and beyond it.
+                      BlockedCase{"OneAheadPlacedByHandAHairAway",
+                                  [](TestWorld& w, const auto&) {
+                                      w.Find("Ahead").GetTransform().SetPosition({1.1f, 0, 0});
+                                      w.Step();
+                                  },
+                                  true, 0.05f},
+                      BlockedCase{"OneAheadPlacedByHandFurther",
+                                  [](TestWorld& w, const auto&) {
+                                      w.Find("Ahead").GetTransform().SetPosition({1.2f, 0, 0});
+                                      w.Step();
+                                  },
+                                  true, 0.1f},
+                      BlockedCase{"OneAheadSwitchedOff",
+                                  [](TestWorld& w, const auto&) { w.Find("Ahead").SetActive(false); }, true,
+                                  0.1f},
+                      BlockedCase{"ItselfPlacedByHandABitBack",
+                                  [](TestWorld& w, const auto&) {
+                                      Transform& t = w.Find("Hero").GetTransform();
+                                      t.SetPosition(t.Position() - glm::vec3(0.05f, 0, 0));
+                                  },
+                                  true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // What cannot stop a body leaves a resting one resting, and a body that comes or goes changes
 // only its own object's colliders: in a crowded room a death, a loot drop or the grid's rebuild

@@ -28,6 +28,7 @@ void ObjectsHandler::StartListener() {
     _foundItems.reserve(kStoppedFoundItems);
     _tempItems.reserve(kStoppedFoundItems);
     _removalPass.reserve(kStoppedFoundItems);
+    _physics = &GetWorld().Service<platform::Physics>();
     _objectsListener = StartRoutine(Listen());
 }
 
@@ -64,8 +65,9 @@ void ObjectsHandler::CheckObjects() {
     if (!_isListen) return;
     const uint32_t stopCount = _stopCount;
 
-    _foundItems.clear();
-    platform::Physics::OverlapSphere(GetWorld(), ScanCenter(), _handleRadius, _objectsMask, _foundItems);
+    _physics->OverlapSphere(ScanCenter(), _handleRadius, _objectsMask, _foundItems);
+    // Most scans find just what they knew (the hero, or nothing), in the same order.
+    if (_foundItems == _tempItems) return;
 
     // Additions first, in the engine's result order. Index walk: an override may run a lot of game code.
     for (size_t i = 0; i < _foundItems.size(); ++i) {

@@ -14,6 +14,10 @@
 #include "platform/Handle.h"
 #include "platform/Routine.h"
 
+namespace lootvale::platform {
+class Physics;
+}
+
 namespace lootvale::game {
 void RegisterCombatTypes();
 }
@@ -68,6 +72,8 @@ private:
     bool Knows(const platform::Ref<platform::Collider>& item) const;
 
     platform::LayerMask _objectsMask;
+    // The world's collision service, asked by every scan.
+    platform::Physics* _physics = nullptr;
     float _listenFrequency = 0;
     bool _isListen = false;
     bool _isDebug = false;

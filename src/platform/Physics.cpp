@@ -464,6 +464,16 @@ public:
         Dedupe(out, first);
     }
 
+    // Calls `f` for every item on `layers` and says true when those layers all have few members (it
+    // reads their rolls, each item once); false, calling nothing, when one is crowded or any layer goes.
+    template <class F>
+    bool ForEachRolled(uint32_t layers, F&& f) const {
+        if (layers == kAnyLayer || (layers & _crowded)) return false;
+        for (uint32_t bits = layers; bits; bits &= bits - 1)
+            for (const Item& it : _rolls[std::countr_zero(bits)]) f(it);
+        return true;
+    }
+
     // Calls `emit` for every item the queries above take (an item in several cells once per cell).
     template <class Emit>
     void Visit(const Box& box, uint8_t mask, uint8_t want, uint32_t layers, Emit&& emit) const {
@@ -1377,26 +1387,38 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std:
     if (!Finite(center) || !Finite(radius) || radius < 0) return;
     if (!_world.InFrame()) SyncTransforms();
     Impl& I = *_impl;
-    I.QueryAabb({center - glm::vec3(radius), center + glm::vec3(radius)}, I.candidates, mask.bits);
-    // Candidates sit anywhere in memory: ask for all of them before testing any, and the same
-    // for the objects of the hits, whose layer is read live (it may change at any time).
     ++I.stats.overlapQueries;
-    I.stats.overlapCandidates += I.candidates.size();
-    for (int32_t slot : I.candidates) __builtin_prefetch(&I.hot[slot]);
     I.hits.clear();
-    for (int32_t slot : I.candidates) {
-        const Hot& e = I.hot[slot];
-        if (triggers == QueryTriggers::Ignore && e.trigger) continue;
-        if (!SphereTouches(e.geom, center, radius)) continue;
-        __builtin_prefetch(&I.link[slot]);
-        I.hits.emplace_back(e.seq, slot);
-    }
-    for (const auto& hit : I.hits) __builtin_prefetch(I.link[hit.second].object);
-    std::erase_if(I.hits, [&I, mask](const std::pair<uint64_t, int32_t>& h) {
-        return !mask.Contains(I.link[h.second].object->Layer());
+    const SpatialGrid::Box box{center - glm::vec3(radius), center + glm::vec3(radius)};
+    // Layers of few members (the hero's, which every enemy scans for): each is tested as its roll
+    // is read. The object's layer is read live (it may change at any time).
+    const bool rolled = I.grid.ForEachRolled(mask.bits, [&](const auto& it) {
+        if (!it.box.Overlaps(box)) return;
+        ++I.stats.overlapCandidates;
+        const Hot& e = I.hot[it.slot];
+        if (triggers == QueryTriggers::Ignore && e.trigger) return;
+        if (!SphereTouches(e.geom, center, radius)) return;
+        if (mask.Contains(I.link[it.slot].object->Layer())) I.hits.emplace_back(e.seq, it.slot);
     });
-    // The grid hands the candidates over by slot; more than a few hits seldom come in
-    // registration order.
+    if (!rolled) {
+        I.QueryAabb({box.min, box.max}, I.candidates, mask.bits);
+        // Candidates sit anywhere in memory: ask for all of them before testing any, and the same
+        // for the objects of the hits.
+        I.stats.overlapCandidates += I.candidates.size();
+        for (int32_t slot : I.candidates) __builtin_prefetch(&I.hot[slot]);
+        for (int32_t slot : I.candidates) {
+            const Hot& e = I.hot[slot];
+            if (triggers == QueryTriggers::Ignore && e.trigger) continue;
+            if (!SphereTouches(e.geom, center, radius)) continue;
+            __builtin_prefetch(&I.link[slot]);
+            I.hits.emplace_back(e.seq, slot);
+        }
+        for (const auto& hit : I.hits) __builtin_prefetch(I.link[hit.second].object);
+        std::erase_if(I.hits, [&I, mask](const std::pair<uint64_t, int32_t>& h) {
+            return !mask.Contains(I.link[h.second].object->Layer());
+        });
+    }
+    // Candidates come by slot or in a roll's order; answers go in registration order.
     if (!std::is_sorted(I.hits.begin(), I.hits.end())) std::sort(I.hits.begin(), I.hits.end());
     for (auto& [seq, slot] : I.hits) out.push_back(Ref<Collider>::FromRaw(I.link[slot].collider, I.link[slot].id));
 }

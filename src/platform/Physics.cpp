@@ -464,8 +464,9 @@ public:
         Dedupe(out, first);
     }
 
-    // Calls `f` for every item on `layers` and says true when those layers all have few members (it
-    // reads their rolls, each item once); false, calling nothing, when one is crowded or any layer goes.
+    // Calls `f` for every item on `layers`, each once, when those layers all have few members (it
+    // reads their rolls) and says so; false, calling nothing, when one of them is crowded or the
+    // query is for every layer.
     template <class F>
     bool ForEachRolled(uint32_t layers, F&& f) const {
         if (layers == kAnyLayer || (layers & _crowded)) return false;

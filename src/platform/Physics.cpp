@@ -484,13 +484,9 @@ public:
                 emit(it);
         };
         auto wanted = [&](const Cell& c) { return anyLayer || (c.layers & layers); };
-        if (!anyLayer && !(layers & _crowded)) {
-            // Only layers with few members (the hero's, which every enemy looks for): their rolls
-            // are shorter than any walk through the cells.
-            for (uint32_t bits = layers; bits; bits &= bits - 1)
-                for (const Item& it : _rolls[std::countr_zero(bits)]) take(it);
-            return;
-        }
+        // Only layers with few members (the hero's, which every enemy looks for): their rolls are
+        // shorter than any walk through the cells.
+        if (ForEachRolled(layers, take)) return;
         for (const Item& it : _big) take(it);
         if (!_cells.empty()) {
             Range r = RangeOf(box);
@@ -1391,15 +1387,16 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std:
     ++I.stats.overlapQueries;
     I.hits.clear();
     const SpatialGrid::Box box{center - glm::vec3(radius), center + glm::vec3(radius)};
+    auto touches = [&](const Hot& e) {
+        return !(triggers == QueryTriggers::Ignore && e.trigger) && SphereTouches(e.geom, center, radius);
+    };
     // Layers of few members (the hero's, which every enemy scans for): each is tested as its roll
     // is read. The object's layer is read live (it may change at any time).
     const bool rolled = I.grid.ForEachRolled(mask.bits, [&](const auto& it) {
         if (!it.box.Overlaps(box)) return;
         ++I.stats.overlapCandidates;
         const Hot& e = I.hot[it.slot];
-        if (triggers == QueryTriggers::Ignore && e.trigger) return;
-        if (!SphereTouches(e.geom, center, radius)) return;
-        if (mask.Contains(I.link[it.slot].object->Layer())) I.hits.emplace_back(e.seq, it.slot);
+        if (touches(e) && mask.Contains(I.link[it.slot].object->Layer())) I.hits.emplace_back(e.seq, it.slot);
     });
     if (!rolled) {
         I.QueryAabb({box.min, box.max}, I.candidates, mask.bits);
@@ -1409,8 +1406,7 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std:
         for (int32_t slot : I.candidates) __builtin_prefetch(&I.hot[slot]);
         for (int32_t slot : I.candidates) {
             const Hot& e = I.hot[slot];
-            if (triggers == QueryTriggers::Ignore && e.trigger) continue;
-            if (!SphereTouches(e.geom, center, radius)) continue;
+            if (!touches(e)) continue;
             __builtin_prefetch(&I.link[slot]);
             I.hits.emplace_back(e.seq, slot);
         }

@@ -12,15 +12,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <glm/geometric.hpp>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <glm/geometric.hpp>
-#include <nlohmann/json.hpp>
-
 #include "app/Navigation.h"
+#include "characters/Player.h"
 #include "enemies/Enemy.h"
 #include "platform/Content.h"
 #include "platform/Settings.h"
@@ -45,9 +45,10 @@ inline std::string ReadText(const fs::path& file) {
 
 // A world over `content` with the dungeon loaded, the way a player enters it once the tutorial
 // is done. `sturdyHero` gives the hero health for an hour of fighting, so a run plays the whole
-// dungeon instead of ending at the first death.
-inline std::unique_ptr<platform::World> OpenScene(const fs::path& content, const fs::path& data, const std::string& scene,
-                                                  bool sturdyHero) {
+// dungeon instead of ending at the first death; `heroShift` moves the hero's start across the ground.
+inline std::unique_ptr<platform::World> OpenScene(const fs::path& content, const fs::path& data,
+                                                  const std::string& scene, bool sturdyHero,
+                                                  glm::vec2 heroShift = {0, 0}) {
     fs::remove_all(data);
     platform::WorldOptions options;
     options.contentDir = content;
@@ -59,6 +60,11 @@ inline std::unique_ptr<platform::World> OpenScene(const fs::path& content, const
     world->GetSettings().SetInt("Tutor", 1);
     if (sturdyHero) world->GetSettings().SetInt("PlayerHealth", 1'000'000);
     world->LoadSceneNow(scene);
+    if (heroShift != glm::vec2(0, 0))
+        if (auto hero = world->FindFirst<core::player::Player>()) {
+            platform::Transform& t = hero->GetTransform();
+            t.SetPosition(t.Position() + glm::vec3(heroShift.x, 0, heroShift.y));
+        }
     return world;
 }
 

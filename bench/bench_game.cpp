@@ -11,16 +11,24 @@
 //   game_sim_over_wall            game seconds per wall second over the 30-enemy run
 //   game_frame_p99_over_median    the tail of that run's frames
 //   game_10x_enemies_frame_cost   mean frame with 300 enemies over the mean with 30, over the
-//                                 same stretch of play from the start of the dungeon (also
-//                                 printed: the part of it before the 30-enemy run's first kill)
+//                                 same stretch of play from the start of the dungeon, pooled over
+//                                 seven starts of the hero (also printed: each start's ratio, and
+//                                 the part of the first start's stretch before its first kill)
+//
+// Seven starts, because the crowd's play is chaotic: a hero starting a hair away (5 cm) fights a
+// different fight, and one fight's 90 s can cost a quarter more or less than another's. The first
+// start is the hero's own; the other six lie on a ring 5 cm around it, each played twice a size.
 //
 // `bench_game --plot FILE.png` also draws the 30-enemy run's frame times (docs/perf/frame_times.png),
 // `--csv FILE` writes them out;
-// `bench_game --enemies N [--seconds S]` plays one run of N enemies only, at most S game seconds
-// (for a profiler).
+// `bench_game --enemies N [--seconds S] [--shift DX DZ]` plays one run of N enemies only, at most
+// S game seconds, the hero's start moved by DX, DZ metres (for a profiler).
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +37,6 @@
 #include <numeric>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "BenchGoals.h"
@@ -51,6 +58,11 @@ constexpr double kFrameSeconds = 1.0 / 60.0;
 // same frame of the next, so each frame's lowest time of four is close to its cost alone; with
 // two, the 30-enemy run's 99th percentile still moved by a fifth or more from one run to the next.
 constexpr int kPlays = 4;
+// The starts around the hero's own, for the scaling goal: the ring's radius (metres), how many lie
+// on it, and the plays of each (the mean frame settles with fewer than the tail needs).
+constexpr float kStartShift = 0.05f;
+constexpr int kShiftedStarts = 6;
+constexpr int kShiftedPlays = 2;
 
 struct Run {
     std::vector<double> frameMicros;
@@ -70,9 +82,9 @@ bool g_countEnemies = false;  // --csv: also the living enemies after each frame
 constexpr size_t kCountEvery = 30;
 
 Run PlayOnce(const fs::path& content, const fs::path& data, const std::string& scene, double gameSeconds,
-             bool watchKills = false) {
+             bool watchKills = false, glm::vec2 heroShift = {0, 0}) {
     Run r;
-    auto world = bench::OpenScene(content, data, scene, true);
+    auto world = bench::OpenScene(content, data, scene, true, heroShift);
     r.enemiesAtStart = bench::LivingEnemies(*world);
     std::ostringstream quiet;
     app::Automation driver(*world);
@@ -142,14 +154,20 @@ int main(int argc, char** argv) {
     fs::path plot, csv;
     int onlyEnemies = 0;
     double onlySeconds = 600;
+    glm::vec2 onlyShift{0, 0};
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--plot" && i + 1 < argc) plot = argv[++i];
         else if (a == "--csv" && i + 1 < argc) csv = argv[++i];
         else if (a == "--enemies" && i + 1 < argc) onlyEnemies = std::atoi(argv[++i]);
         else if (a == "--seconds" && i + 1 < argc) onlySeconds = std::atof(argv[++i]);
-        else {
-            std::fprintf(stderr, "usage: bench_game [--plot FILE.png] [--csv FILE] [--enemies N [--seconds S]]\n");
+        else if (a == "--shift" && i + 2 < argc) {
+            onlyShift.x = static_cast<float>(std::atof(argv[++i]));
+            onlyShift.y = static_cast<float>(std::atof(argv[++i]));
+        } else {
+            std::fprintf(stderr,
+                         "usage: bench_game [--plot FILE.png] [--csv FILE] [--enemies N [--seconds S] "
+                         "[--shift DX DZ]]\n");
             return 2;
         }
     }
@@ -178,7 +196,7 @@ int main(int argc, char** argv) {
     if (onlyEnemies > 0) {
         fs::path c = crowd(std::max(onlyEnemies, busiest.enemies));
         if (c.empty()) return 1;
-        Print("run", PlayOnce(c, root / "data", busiest.scene, onlySeconds));
+        Print("run", PlayOnce(c, root / "data", busiest.scene, onlySeconds, false, onlyShift));
         quiet.Restore();
         fs::remove_all(root);
         return 0;
@@ -235,6 +253,31 @@ int main(int argc, char** argv) {
         settle, alive, aliveA, a.enemiesAtStart, aliveB, b.enemiesAtStart, aliveA > 0 ? aliveB / aliveA : 0,
         startA > 0 ? startB / startA : 0);
     std::printf("1x p99 over the median after 1..%d plays: %s\n", kPlays, settling.c_str());
+
+    // The same stretch from the other starts; the goal pools every start's frames.
+    double sumA = meanA, sumB = meanB;
+    std::printf("start 0 (the hero's own): %.1f us -> %.1f us (%.1fx), %d of %d enemies left\n", meanA, meanB,
+                meanA > 0 ? meanB / meanA : 0, b.enemiesLeft, b.enemiesAtStart);
+    for (int k = 0; k < kShiftedStarts; ++k) {
+        const double angle = 2 * 3.14159265358979 * k / kShiftedStarts;
+        const glm::vec2 shift = kStartShift * glm::vec2(std::cos(angle), std::sin(angle));
+        Run sa, sb;
+        for (int play = 0; play < kShiftedPlays; ++play) {
+            Run pa = PlayOnce(small, root / "data1", busiest.scene, window, false, shift);
+            Run pb = PlayOnce(large, root / "data10", busiest.scene, window, false, shift);
+            sa = play ? Lower(std::move(sa), pa) : std::move(pa);
+            sb = play ? Lower(std::move(sb), pb) : std::move(pb);
+        }
+        const size_t n = std::min(sa.frameMicros.size(), sb.frameMicros.size());
+        const double ma = Mean(sa.frameMicros, n), mb = Mean(sb.frameMicros, n);
+        sumA += ma;
+        sumB += mb;
+        std::printf("start %d (%+.3f, %+.3f m): %.1f us -> %.1f us (%.1fx), %d of %d enemies left\n", k + 1,
+                    shift.x, shift.y, ma, mb, ma > 0 ? mb / ma : 0, sb.enemiesLeft, sb.enemiesAtStart);
+    }
+    const double pooled = sumA > 0 ? sumB / sumA : 0;
+    std::printf("all %d starts: mean %.1f us -> %.1f us (%.1fx)\n", kShiftedStarts + 1,
+                sumA / (kShiftedStarts + 1), sumB / (kShiftedStarts + 1), pooled);
     std::printf("whole run with the bot's thinking: %.1fx game time over wall time\n",
                 a.frameMicros.size() * kFrameSeconds / a.wallSeconds);
     // The run's tail against its own median mixes two things: frames that cost more because more
@@ -283,7 +326,7 @@ int main(int argc, char** argv) {
     bench::ReportGoal("game_enemies_left_after_autoplay", a.enemiesLeft, "enemies", "==", 0);
     bench::ReportGoal("game_sim_over_wall", total > 0 ? a.frameMicros.size() * kFrameSeconds / total : 0, "x", ">=", 200);
     bench::ReportGoal("game_frame_p99_over_median", median > 0 ? p99 / median : 0, "x", "<=", 2);
-    bench::ReportGoal("game_10x_enemies_frame_cost", meanA > 0 ? meanB / meanA : 0, "x", "<=", 12);
+    bench::ReportGoal("game_10x_enemies_frame_cost", pooled, "x", "<=", 12);
     fs::remove_all(root);
     return 0;
 }

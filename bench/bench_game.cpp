@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <glm/gtc/constants.hpp>
 #include <iostream>
 #include <numeric>
 #include <sstream>
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
     std::printf("start 0 (the hero's own): %.1f us -> %.1f us (%.1fx), %d of %d enemies left\n", meanA, meanB,
                 meanA > 0 ? meanB / meanA : 0, b.enemiesLeft, b.enemiesAtStart);
     for (int k = 0; k < kShiftedStarts; ++k) {
-        const double angle = 2 * 3.14159265358979 * k / kShiftedStarts;
+        const double angle = glm::two_pi<double>() * k / kShiftedStarts;
         const glm::vec2 shift = kStartShift * glm::vec2(std::cos(angle), std::sin(angle));
         Run sa, sb;
         for (int play = 0; play < kShiftedPlays; ++play) {

@@ -65,7 +65,9 @@ SlabAllocator& Slabs() {
 void* Component::operator new(std::size_t size) { return Slabs().Allocate(size); }
 void Component::operator delete(void* p, std::size_t size) { Slabs().Free(p, size); }
 
-Component::~Component() = default;
+Component::~Component() {
+    if (_bucket != UINT32_MAX) _world->UnindexComponent(*this);
+}
 
 Transform& Component::GetTransform() const { return _object->GetTransform(); }
 const std::string& Component::TypeName() const { return _type->name; }

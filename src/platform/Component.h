@@ -110,6 +110,9 @@ private:
     bool _resting = false;  // out of the per-frame list by its own choice
     int32_t _updateSlot = -1;
     int32_t _afterUpdateSlot = -1;
+    // Where the world's by-type index keeps it, while it is on an object.
+    uint32_t _bucket = UINT32_MAX;
+    uint32_t _bucketSlot = 0;
 };
 
 }  // namespace lootvale::platform

@@ -33,6 +33,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
     c._world = _world;
     if (!c._type) c._type = &TypeRegistry::OfComponent(typeid(c), typeid(c).name());
     _components.push_back(std::move(component));
+    _world->IndexComponent(c);
     if (!_world->Loading() && _activeInHierarchy) {
         World::EngineCall guard(*_world);
         _world->RunCreate(c);

@@ -75,6 +75,7 @@ private:
     bool _activeInHierarchy = false;
     bool _pendingDestroy = false;
     int _layer = 0;
+    mutable uint64_t _findMark = 0;  // the world's last search for a type found it on the way
     SceneObject* _parent = nullptr;
     Scene* _scene = nullptr;  // the scene that owns the root of this tree
     std::vector<std::unique_ptr<Component>> _components;

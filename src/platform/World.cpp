@@ -512,6 +512,51 @@ void World::KeepAcrossLoads(SceneObject& object) {
     if (owned) Attach(std::move(owned), nullptr, _keptScene.get());
 }
 
+namespace detail {
+uint32_t NextFindKey() {
+    static std::atomic<uint32_t> next{0};
+    return next++;
+}
+}  // namespace detail
+
+void World::IndexComponent(Component& c) {
+    const std::type_info* type = &typeid(c);
+    uint32_t b = 0;
+    while (b < _buckets.size() && _buckets[b].type != type) ++b;
+    if (b == _buckets.size()) _buckets.push_back({type, {}, {}});
+    c._bucket = b;
+    c._bucketSlot = static_cast<uint32_t>(_buckets[b].members.size());
+    _buckets[b].members.push_back(&c);
+}
+
+void World::UnindexComponent(Component& c) {
+    auto& members = _buckets[c._bucket].members;
+    Component* last = members.back();
+    members[c._bucketSlot] = last;
+    last->_bucketSlot = c._bucketSlot;
+    members.pop_back();
+    c._bucket = UINT32_MAX;
+}
+
+uint64_t World::MarkHolders(uint32_t key, bool (*isA)(Component&)) const {
+    const uint64_t mark = ++_findMarks;
+    bool any = false;
+    for (TypeBucket& bucket : _buckets) {
+        if (bucket.members.empty()) continue;
+        if (key >= bucket.isA.size()) bucket.isA.resize(key + 1, -1);
+        // The answer depends only on the type, so any member gives it.
+        if (bucket.isA[key] < 0) bucket.isA[key] = isA(*bucket.members.front()) ? 1 : 0;
+        if (!bucket.isA[key]) continue;
+        for (Component* c : bucket.members) {
+            if (c->_destroyed) continue;
+            any = true;
+            for (const SceneObject* o = c->_object; o && o->_findMark != mark; o = o->_parent)
+                o->_findMark = mark;
+        }
+    }
+    return any ? mark : 0;
+}
+
 void World::ForEachRoot(const std::function<void(SceneObject&)>& visit) const {
     for (size_t i = 0; i < _activeScene->_roots.size(); ++i) visit(*_activeScene->_roots[i]);
     for (size_t i = 0; i < _keptScene->_roots.size(); ++i) visit(*_keptScene->_roots[i]);

@@ -127,7 +127,9 @@ public:
     void KeepAcrossLoads(SceneObject& object);
 
     // ---- finding ----
-    // Every active, enabled-or-not component of type T on active objects of the loaded scenes.
+    // Every active, enabled-or-not component of type T on active objects of the loaded scenes, in
+    // hierarchy order. The world keeps its components by type, so the cost goes with what is
+    // found and the branches above it, not with the size of the scene.
     template <class T>
     std::vector<Ref<T>> FindAll() const;
     template <class T>
@@ -208,6 +210,17 @@ private:
     void RunSystems(FramePhase phase);
     std::unique_ptr<SceneObject> Detach(SceneObject& o);
     void Attach(std::unique_ptr<SceneObject> o, SceneObject* parent, Scene* scene);
+    void IndexComponent(Component& c);
+    void UnindexComponent(Component& c);
+    // Marks every object that holds a live component of the looked-for type, and their
+    // ancestors, with a fresh mark it returns; 0 when there is none.
+    uint64_t MarkHolders(uint32_t key, bool (*isA)(Component&)) const;
+    template <class T>
+    static bool IsA(Component& c);
+    template <class T, class Visit>
+    static bool VisitMarked(const SceneObject& o, uint64_t mark, Visit& visit);
+    template <class T, class Visit>
+    void VisitFound(Visit&& visit) const;
 
     WorldOptions _options;
     FrameClock _clock;
@@ -216,6 +229,15 @@ private:
     std::unique_ptr<Settings> _preferences;
     std::unique_ptr<Files> _files;
     std::unique_ptr<Content> _content;
+    // Every component attached to an object, by its type; declared before the scenes so that it
+    // outlives their objects.
+    struct TypeBucket {
+        const std::type_info* type;
+        std::vector<Component*> members;
+        std::vector<int8_t> isA;  // by find key: -1 not yet asked, 0 no, 1 yes
+    };
+    mutable std::vector<TypeBucket> _buckets;
+    mutable uint64_t _findMarks = 0;
     std::unique_ptr<Scene> _activeScene;
     std::unique_ptr<Scene> _keptScene;
     std::optional<std::string> _pendingScene;
@@ -266,11 +288,52 @@ private:
     std::vector<uint8_t> _routineOwners;
 };
 
+namespace detail {
+uint32_t NextFindKey();
+// A small number for each type looked for, so the world can keep its answers per type.
+template <class T>
+uint32_t FindKey() {
+    static const uint32_t key = NextFindKey();
+    return key;
+}
+}  // namespace detail
+
+template <class T>
+bool World::IsA(Component& c) {
+    return detail::ComponentAs<T>(&c) != nullptr;
+}
+
+// The same walk as the objects' own GetComponentsInChildren, but only down the branches marked
+// as holding a T: a crowd's bones and hit boxes are never read.
+template <class T, class Visit>
+bool World::VisitMarked(const SceneObject& o, uint64_t mark, Visit& visit) {
+    if (!o._activeInHierarchy) return true;
+    for (auto& c : o._components) {
+        if (c->_destroyed) continue;
+        if (auto* t = detail::ComponentAs<T>(c.get()))
+            if (!visit(Ref<T>::FromRaw(t, c->Handle()))) return false;
+    }
+    for (auto& child : o._children)
+        if (child->_findMark == mark && !VisitMarked<T>(*child, mark, visit)) return false;
+    return true;
+}
+
+template <class T, class Visit>
+void World::VisitFound(Visit&& visit) const {
+    const uint64_t mark = MarkHolders(detail::FindKey<T>(), &World::IsA<T>);
+    if (!mark) return;
+    for (const Scene* scene : {_activeScene.get(), _keptScene.get()})
+        for (size_t i = 0; i < scene->_roots.size(); ++i)
+            if (const SceneObject& root = *scene->_roots[i]; root._findMark == mark)
+                if (!VisitMarked<T>(root, mark, visit)) return;
+}
+
 template <class T>
 std::vector<Ref<T>> World::FindAll() const {
     std::vector<Ref<T>> out;
-    ForEachRoot([&](SceneObject& root) {
-        for (auto& r : root.GetComponentsInChildren<T>(false)) out.push_back(r);
+    VisitFound<T>([&](Ref<T> r) {
+        out.push_back(r);
+        return true;
     });
     return out;
 }
@@ -278,8 +341,9 @@ std::vector<Ref<T>> World::FindAll() const {
 template <class T>
 Ref<T> World::FindFirst() const {
     Ref<T> found;
-    ForEachRoot([&](SceneObject& root) {
-        if (!found) found = root.GetComponentInChildren<T>(false);
+    VisitFound<T>([&](Ref<T> r) {
+        found = r;
+        return false;
     });
     return found;
 }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "platform/SceneObject.h"
+#include "platform/Transform.h"
 #include "platform/World.h"
 #include "support/TestWorld.h"
 
@@ -95,6 +97,133 @@ TEST(ComponentLookup, AnswersAsACastForEveryTypeMet) {
         EXPECT_EQ(b.GetComponent<Tagged>().Get(), nullptr);
         EXPECT_EQ(a.GetComponents<Component>().size(), 2u);
     }
+}
+
+// ---------------------------------------------------------------- finding components in a world
+
+// What the world's finds must answer: every root of the loaded scenes walked in order.
+template <class T>
+std::vector<T*> WalkedFind(const World& world) {
+    std::vector<T*> out;
+    world.ForEachRoot([&](SceneObject& root) {
+        for (auto& r : root.GetComponentsInChildren<T>(false)) out.push_back(r.Get());
+    });
+    return out;
+}
+
+template <class T>
+std::vector<T*> Found(const World& world) {
+    std::vector<T*> out;
+    for (auto& r : world.FindAll<T>()) out.push_back(r.Get());
+    return out;
+}
+
+// Finds asked for while objects are being taken down, half of them already marked as destroyed.
+int g_findsWhileDestroying = 0;
+struct FindsOnDestroy : Plain {
+    void OnDestroy() override {
+        ++g_findsWhileDestroying;
+        EXPECT_EQ(Found<Plain>(GetWorld()), WalkedFind<Plain>(GetWorld()));
+        EXPECT_EQ(Found<Tagged>(GetWorld()), WalkedFind<Tagged>(GetWorld()));
+    }
+};
+
+// The world keeps its components by type and walks only the branches that hold the type asked
+// for; whatever happens to the scene, it must answer as a walk of the whole scene does, in the
+// same order.
+TEST(WorldFind, AnswersAsAWalkOfTheWholeSceneThroughEveryChange) {
+    lootvale::testing::TestWorld w;
+    std::mt19937 random(12345);
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    std::vector<Ref<SceneObject>> objects;
+    auto live = [&] {
+        std::erase_if(objects, [](const Ref<SceneObject>& o) { return !o || o->PendingDestroy(); });
+        return objects.size();
+    };
+    auto any = [&]() -> SceneObject* {
+        return live() ? objects[pick(static_cast<int>(objects.size()))].Get() : nullptr;
+    };
+    auto addSome = [&](SceneObject& o) {
+        switch (pick(5)) {
+            case 0:
+                o.AddComponent<Plain>();
+                break;
+            case 1:
+                o.AddComponent<Derived>();
+                break;
+            case 2:
+                o.AddComponent<WithTag>();
+                break;
+            case 3:
+                o.AddComponent<FindsOnDestroy>();
+                break;
+            default:
+                break;  // an object with nothing to find
+        }
+    };
+    auto expectSame = [&](int step) {
+        ASSERT_EQ(Found<Plain>(w.World()), WalkedFind<Plain>(w.World())) << "step " << step;
+        ASSERT_EQ(Found<Derived>(w.World()), WalkedFind<Derived>(w.World())) << "step " << step;
+        ASSERT_EQ(Found<Tagged>(w.World()), WalkedFind<Tagged>(w.World())) << "step " << step;
+        ASSERT_EQ(Found<Component>(w.World()), WalkedFind<Component>(w.World())) << "step " << step;
+        auto walkedFirst = WalkedFind<Tagged>(w.World());
+        EXPECT_EQ(w->FindFirst<Tagged>().Get(), walkedFirst.empty() ? nullptr : walkedFirst.front())
+            << "step " << step;
+    };
+    int seenPlain = 0;
+    for (int step = 0; step < 1500; ++step) {
+        SceneObject* o = any();
+        switch (pick(11)) {
+            case 0:
+            case 1: {
+                SceneObject* parent = pick(3) ? o : nullptr;
+                SceneObject& made = w->CreateObject("O", parent ? &parent->GetTransform() : nullptr);
+                addSome(made);
+                objects.emplace_back(&made);
+                break;
+            }
+            case 2:
+                if (o) addSome(*o);
+                break;
+            case 3:
+                if (o) o->SetActive(!o->ActiveSelf());
+                break;
+            case 4:
+                // Moved under another object, or up to a root.
+                if (SceneObject* to = any(); o && to && to != o) {
+                    bool cycle = false;
+                    for (SceneObject* p = to; p; p = p->Parent()) cycle = cycle || p == o;
+                    if (!cycle) o->GetTransform().SetParent(&to->GetTransform());
+                } else if (o) {
+                    o->GetTransform().SetParent(nullptr);
+                }
+                break;
+            case 5:
+                if (o) w->Destroy(*o);
+                break;
+            case 6:
+                if (o && !o->Components().empty())
+                    w->Destroy(*o->Components()[pick(static_cast<int>(o->Components().size()))]);
+                break;
+            case 7:
+                if (o && !o->Parent() && pick(4) == 0) o->KeepAcrossLoads();
+                break;
+            case 8:
+                if (pick(40) == 0) w.LoadJson(R"({"objects": []})");  // everything not kept goes
+                break;
+            case 9:
+                if (o && !o->Components().empty()) o->Components().front()->SetEnabled(pick(2) == 0);
+                break;
+            default:
+                w.Step();
+                break;
+        }
+        expectSame(step);
+        if (::testing::Test::HasFatalFailure()) return;
+        seenPlain = std::max(seenPlain, static_cast<int>(Found<Plain>(w.World()).size()));
+    }
+    EXPECT_GT(seenPlain, 10) << "the scene grew enough to be worth walking";
+    EXPECT_GT(g_findsWhileDestroying, 10) << "finds were asked for during destruction";
 }
 
 }  // namespace

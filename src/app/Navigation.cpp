@@ -1,11 +1,10 @@
 #include "app/Navigation.h"
 
 #include <algorithm>
-#include <glm/common.hpp>
-#include <glm/geometric.hpp>
 #include <cmath>
 #include <cstdint>
-#include <queue>
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
 
 #include "characters/Player.h"
 #include "platform/CharacterBody.h"
@@ -35,8 +34,45 @@ bool IsUnder(const platform::SceneObject* o, const platform::SceneObject* ancest
     return false;
 }
 
-std::vector<Obstacle> Obstacles(platform::World& world, platform::LayerMask mask, const platform::SceneObject* ignore) {
-    std::vector<Obstacle> out;
+// Kept between plans, one per thread: a plan reads and writes only the cells it reaches and those
+// under obstacles rather than its whole window, and once grown it allocates nothing. A plan runs
+// between two frames, and a fresh window of a few hundred kilobytes each time pushed the game's own
+// records out of the cache before the next one.
+struct Scratch {
+    uint32_t stamp = 0;
+    std::vector<uint32_t> blocked;  // == stamp: blocked in this plan
+    std::vector<uint32_t> reached;  // == stamp: cost and parent hold this plan's values
+    std::vector<float> cost;
+    std::vector<int> parent;
+    std::vector<Obstacle> obstacles;
+    std::vector<std::pair<float, int>> open;
+    std::vector<glm::vec2> cells;
+
+    // A stamp no cell holds yet, for a plan over n cells.
+    uint32_t Begin(size_t n) {
+        if (blocked.size() < n) {
+            blocked.resize(n, 0);
+            reached.resize(n, 0);
+            cost.resize(n);
+            parent.resize(n);
+        }
+        if (++stamp == 0) {
+            std::fill(blocked.begin(), blocked.end(), 0u);
+            std::fill(reached.begin(), reached.end(), 0u);
+            stamp = 1;
+        }
+        return stamp;
+    }
+};
+
+Scratch& ThreadScratch() {
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+void Obstacles(platform::World& world, platform::LayerMask mask, const platform::SceneObject* ignore,
+               std::vector<Obstacle>& out) {
+    out.clear();
     for (auto& ref : world.FindAll<platform::Collider>()) {
         platform::Collider* c = ref.Get();
         if (!c || !c->InCollisionWorld() || c->IsTrigger() || c->IsCharacterBody()) continue;
@@ -47,16 +83,18 @@ std::vector<Obstacle> Obstacles(platform::World& world, platform::LayerMask mask
         if (b.max.y < 0.1f || b.min.y > 1.7f) continue;
         out.push_back({{b.min.x, b.min.z}, {b.max.x, b.max.z}});
     }
-    return out;
 }
 
 struct Grid {
     glm::vec2 origin{0, 0};
     int w = 0, h = 0;
-    std::vector<uint8_t> blocked;
+    uint32_t* blocked = nullptr;  // the scratch's cells; this plan's stamp marks the blocked ones
+    uint32_t stamp = 0;
 
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
-    bool Blocked(int x, int y) const { return !Inside(x, y) || blocked[static_cast<size_t>(y) * w + x]; }
+    bool Blocked(int x, int y) const {
+        return !Inside(x, y) || blocked[static_cast<size_t>(y) * w + x] == stamp;
+    }
     glm::ivec2 CellOf(glm::vec2 p) const {
         return {static_cast<int>(std::floor((p.x - origin.x) / Navigation::kCell)),
                 static_cast<int>(std::floor((p.y - origin.y) / Navigation::kCell))};
@@ -76,14 +114,16 @@ struct Grid {
     }
 };
 
-Grid BuildGrid(const std::vector<Obstacle>& obstacles, glm::vec2 from, glm::vec2 to, float clearance) {
+Grid BuildGrid(Scratch& scratch, const std::vector<Obstacle>& obstacles, glm::vec2 from, glm::vec2 to,
+               float clearance) {
     Grid g;
     glm::vec2 lo = glm::min(from, to) - kReach, hi = glm::max(from, to) + kReach;
     glm::vec2 span = glm::min(hi - lo, glm::vec2(kMaxSide * Navigation::kCell));
     g.origin = lo;
     g.w = static_cast<int>(std::ceil(span.x / Navigation::kCell));
     g.h = static_cast<int>(std::ceil(span.y / Navigation::kCell));
-    g.blocked.assign(static_cast<size_t>(g.w) * g.h, 0);
+    g.stamp = scratch.Begin(static_cast<size_t>(g.w) * g.h);
+    g.blocked = scratch.blocked.data();
     for (const Obstacle& o : obstacles) {
         glm::vec2 a = o.min - clearance, b = o.max + clearance;
         glm::ivec2 ca = glm::max(g.CellOf(a), glm::ivec2(0)), cb = glm::min(g.CellOf(b), glm::ivec2(g.w - 1, g.h - 1));
@@ -94,7 +134,7 @@ Grid BuildGrid(const std::vector<Obstacle>& obstacles, glm::vec2 from, glm::vec2
                 float distance = o.radius > 0
                                      ? glm::length(p - (o.min + o.max) * 0.5f) - o.radius
                                      : glm::length(glm::max(glm::max(o.min - p, p - o.max), glm::vec2(0)));
-                if (distance < clearance) g.blocked[static_cast<size_t>(y) * g.w + x] = 1;
+                if (distance < clearance) g.blocked[static_cast<size_t>(y) * g.w + x] = g.stamp;
             }
     }
     return g;
@@ -139,34 +179,48 @@ NavPath Navigation::FindPath(platform::World& world, glm::vec2 from, glm::vec2 t
                              platform::LayerMask mask, const platform::SceneObject* ignore,
                              const std::vector<NavAvoid>& avoid) {
     NavPath path;
-    std::vector<Obstacle> obstacles = Obstacles(world, mask, ignore);
+    Scratch& scratch = ThreadScratch();
+    std::vector<Obstacle>& obstacles = scratch.obstacles;
+    Obstacles(world, mask, ignore, obstacles);
     for (const NavAvoid& a : avoid)
         obstacles.push_back({a.center - glm::vec2(a.radius), a.center + glm::vec2(a.radius), a.radius});
-    Grid g = BuildGrid(obstacles, from, to, radius + kMargin);
+    Grid g = BuildGrid(scratch, obstacles, from, to, radius + kMargin);
     glm::ivec2 start = NearestFree(g, g.CellOf(from), 8);
     glm::ivec2 goalCell = g.CellOf(to);
     if (g.Blocked(start.x, start.y)) return path;
 
-    const int n = g.w * g.h;
-    std::vector<float> cost(static_cast<size_t>(n), 1e30f);
-    std::vector<int> parent(static_cast<size_t>(n), -1);
+    // A cell this plan has not reached costs "infinitely" much and has no parent.
+    auto cost = [&](int i) { return scratch.reached[i] == g.stamp ? scratch.cost[i] : 1e30f; };
+    auto parent = [&](int i) { return scratch.reached[i] == g.stamp ? scratch.parent[i] : -1; };
+    auto reach = [&](int i, float c, int via) {
+        scratch.reached[i] = g.stamp;
+        scratch.cost[i] = c;
+        scratch.parent[i] = via;
+    };
     auto index = [&](glm::ivec2 c) { return c.y * g.w + c.x; };
     auto heuristic = [&](glm::ivec2 c) { return glm::length(glm::vec2(c - goalCell)); };
     using Node = std::pair<float, int>;
-    std::priority_queue<Node, std::vector<Node>, std::greater<>> open;
+    // A min-heap on the scratch's storage, kept as std::priority_queue keeps one.
+    std::vector<Node>& open = scratch.open;
+    open.clear();
+    auto push = [&](Node node) {
+        open.push_back(node);
+        std::push_heap(open.begin(), open.end(), std::greater<>());
+    };
     int s = index(start);
-    cost[s] = 0;
-    open.push({heuristic(start), s});
+    reach(s, 0, -1);
+    push({heuristic(start), s});
     int best = s;
     float bestH = heuristic(start);
     static const int kDx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
     static const int kDy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     while (!open.empty()) {
-        auto [f, i] = open.top();
-        open.pop();
+        std::pop_heap(open.begin(), open.end(), std::greater<>());
+        auto [f, i] = open.back();
+        open.pop_back();
         glm::ivec2 c{i % g.w, i / g.w};
         float h = heuristic(c);
-        if (f - h > cost[i] + 1e-3f) continue;  // a stale entry
+        if (f - h > cost(i) + 1e-3f) continue;  // a stale entry
         if (h < bestH) bestH = h, best = i;
         if (c == goalCell) break;
         for (int k = 0; k < 8; ++k) {
@@ -176,17 +230,17 @@ NavPath Navigation::FindPath(platform::World& world, glm::vec2 from, glm::vec2 t
             if (k >= 4 && (g.Blocked(c.x + kDx[k], c.y) || g.Blocked(c.x, c.y + kDy[k]))) continue;
             int ni = index(nc);
             float step = k < 4 ? 1.0f : 1.41421356f;
-            if (cost[i] + step < cost[ni]) {
-                cost[ni] = cost[i] + step;
-                parent[ni] = i;
-                open.push({cost[ni] + heuristic(nc), ni});
+            if (cost(i) + step < cost(ni)) {
+                reach(ni, cost(i) + step, i);
+                push({cost(ni) + heuristic(nc), ni});
             }
         }
     }
     path.reachesGoal = g.Inside(goalCell.x, goalCell.y) && best == index(goalCell);
 
-    std::vector<glm::vec2> cells;
-    for (int i = best; i != -1; i = parent[i]) cells.push_back(g.CenterOf({i % g.w, i / g.w}));
+    std::vector<glm::vec2>& cells = scratch.cells;
+    cells.clear();
+    for (int i = best; i != -1; i = parent(i)) cells.push_back(g.CenterOf({i % g.w, i / g.w}));
     std::reverse(cells.begin(), cells.end());
     if (path.reachesGoal) cells.back() = to;
     // Keep only the turning points a straight walk cannot skip.

@@ -83,6 +83,41 @@ TEST(Navigation, AGoalBoxedInEndsAtTheNearestReachableSpot) {
     EXPECT_LT(std::abs(path.points.back().x), 0.5f);
 }
 
+// Plans share their working memory; what one leaves there must not steer the next, whatever the
+// size and place of its window, or the world it planned in.
+TEST(Navigation, APlanIsTheSameWhateverWasPlannedBefore) {
+    TestWorld w;
+    w.LoadJson(R"({"objects": [
+        {"name": "Wall", "position": [1, 1, 5], "components": [{"type": "BoxCollider", "_size": [10, 2, 1]}]},
+        {"name": "N", "position": [0, 1, 12], "components": [{"type": "BoxCollider", "_size": [5, 2, 0.5]}]},
+        {"name": "S", "position": [0, 1, 8], "components": [{"type": "BoxCollider", "_size": [5, 2, 0.5]}]},
+        {"name": "E", "position": [2.5, 1, 10], "components": [{"type": "BoxCollider", "_size": [0.5, 2, 4.5]}]},
+        {"name": "Post", "position": [-20, 1, -20], "components": [{"type": "BoxCollider", "_size": [3, 2, 3]}]}]})");
+    TestWorld other;
+    other.LoadJson(R"({"objects": [
+        {"name": "Block", "position": [0, 1, 3], "components": [{"type": "BoxCollider", "_size": [30, 2, 2]}]}]})");
+    struct Trip {
+        glm::vec2 from, to;
+    };
+    const Trip trips[] = {
+        {{0, 0}, {0, 10}},         // around the wall, into the open pen
+        {{0, 0}, {0, 9}},          // toward the pen's south side
+        {{-25, -25}, {30, 30}},    // a wide window, past the post and the wall
+        {{1, 6}, {1.5f, 6.5f}},    // a small one between them
+        {{-18, -25}, {-22, -15}},  // around the post
+    };
+    auto same = [](const NavPath& a, const NavPath& b) {
+        return a.reachesGoal == b.reachesGoal && a.points == b.points;
+    };
+    std::vector<NavPath> first;
+    for (const Trip& t : trips) first.push_back(Plan(w, t.from, t.to));
+    for (size_t i = std::size(trips); i-- > 0;) {
+        Plan(other, trips[i].from, trips[i].to);  // other obstacles, other windows in between
+        EXPECT_TRUE(same(Plan(w, trips[i].from, trips[i].to), first[i])) << "trip " << i;
+    }
+    EXPECT_FALSE(same(Plan(other, {0, 0}, {0, 10}), first[0])) << "the other world's block changes that path";
+}
+
 TEST(Navigation, FollowerArrivesThroughTheStick) {
     TestWorld w;
     w.LoadJson(R"({"objects": [

@@ -34,31 +34,38 @@ bool IsUnder(const platform::SceneObject* o, const platform::SceneObject* ancest
     return false;
 }
 
+// The eight steps from a cell: four straight, then four diagonal.
+constexpr int kDx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+constexpr int kDy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+
+// What a plan knows of a cell it has reached.
+struct Reached {
+    float cost;
+    uint8_t stamp;  // the plan that wrote it
+    int8_t step;    // the step it was reached by, -1 for the start
+};
+
 // Kept between plans, one per thread: a plan reads and writes only the cells it reaches and those
-// under obstacles rather than its whole window, and once grown it allocates nothing. A plan runs
-// between two frames, and a fresh window of a few hundred kilobytes each time pushed the game's own
-// records out of the cache before the next one.
+// under obstacles rather than its whole window, a few bytes each, and once grown it allocates
+// nothing. A plan runs between two frames, and a fresh window of a few hundred kilobytes each time
+// pushed the game's own records out of the cache before the next one.
 struct Scratch {
-    uint32_t stamp = 0;
-    std::vector<uint32_t> blocked;  // == stamp: blocked in this plan
-    std::vector<uint32_t> reached;  // == stamp: cost and parent hold this plan's values
-    std::vector<float> cost;
-    std::vector<int> parent;
+    uint8_t stamp = 0;
+    std::vector<uint8_t> blocked;  // == stamp: blocked in this plan
+    std::vector<Reached> reached;
     std::vector<Obstacle> obstacles;
     std::vector<std::pair<float, int>> open;
     std::vector<glm::vec2> cells;
 
     // A stamp no cell holds yet, for a plan over n cells.
-    uint32_t Begin(size_t n) {
+    uint8_t Begin(size_t n) {
         if (blocked.size() < n) {
             blocked.resize(n, 0);
-            reached.resize(n, 0);
-            cost.resize(n);
-            parent.resize(n);
+            reached.resize(n, Reached{0, 0, -1});
         }
         if (++stamp == 0) {
-            std::fill(blocked.begin(), blocked.end(), 0u);
-            std::fill(reached.begin(), reached.end(), 0u);
+            std::fill(blocked.begin(), blocked.end(), uint8_t{0});
+            for (Reached& r : reached) r.stamp = 0;
             stamp = 1;
         }
         return stamp;
@@ -88,8 +95,8 @@ void Obstacles(platform::World& world, platform::LayerMask mask, const platform:
 struct Grid {
     glm::vec2 origin{0, 0};
     int w = 0, h = 0;
-    uint32_t* blocked = nullptr;  // the scratch's cells; this plan's stamp marks the blocked ones
-    uint32_t stamp = 0;
+    uint8_t* blocked = nullptr;  // the scratch's cells; this plan's stamp marks the blocked ones
+    uint8_t stamp = 0;
 
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
     bool Blocked(int x, int y) const {
@@ -190,12 +197,14 @@ NavPath Navigation::FindPath(platform::World& world, glm::vec2 from, glm::vec2 t
     if (g.Blocked(start.x, start.y)) return path;
 
     // A cell this plan has not reached costs "infinitely" much and has no parent.
-    auto cost = [&](int i) { return scratch.reached[i] == g.stamp ? scratch.cost[i] : 1e30f; };
-    auto parent = [&](int i) { return scratch.reached[i] == g.stamp ? scratch.parent[i] : -1; };
-    auto reach = [&](int i, float c, int via) {
-        scratch.reached[i] = g.stamp;
-        scratch.cost[i] = c;
-        scratch.parent[i] = via;
+    Reached* reached = scratch.reached.data();
+    auto cost = [&](int i) { return reached[i].stamp == g.stamp ? reached[i].cost : 1e30f; };
+    auto parent = [&](int i) {
+        const Reached& r = reached[i];
+        return r.stamp != g.stamp || r.step < 0 ? -1 : i - (kDy[r.step] * g.w + kDx[r.step]);
+    };
+    auto reach = [&](int i, float c, int step) {
+        reached[i] = Reached{c, g.stamp, static_cast<int8_t>(step)};
     };
     auto index = [&](glm::ivec2 c) { return c.y * g.w + c.x; };
     auto heuristic = [&](glm::ivec2 c) { return glm::length(glm::vec2(c - goalCell)); };
@@ -212,8 +221,6 @@ NavPath Navigation::FindPath(platform::World& world, glm::vec2 from, glm::vec2 t
     push({heuristic(start), s});
     int best = s;
     float bestH = heuristic(start);
-    static const int kDx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
-    static const int kDy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
     while (!open.empty()) {
         std::pop_heap(open.begin(), open.end(), std::greater<>());
         auto [f, i] = open.back();
@@ -231,7 +238,7 @@ NavPath Navigation::FindPath(platform::World& world, glm::vec2 from, glm::vec2 t
             int ni = index(nc);
             float step = k < 4 ? 1.0f : 1.41421356f;
             if (cost(i) + step < cost(ni)) {
-                reach(ni, cost(i) + step, i);
+                reach(ni, cost(i) + step, k);
                 push({cost(ni) + heuristic(nc), ni});
             }
         }

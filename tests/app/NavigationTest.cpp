@@ -115,7 +115,24 @@ TEST(Navigation, APlanIsTheSameWhateverWasPlannedBefore) {
         Plan(other, trips[i].from, trips[i].to);  // other obstacles, other windows in between
         EXPECT_TRUE(same(Plan(w, trips[i].from, trips[i].to), first[i])) << "trip " << i;
     }
+
     EXPECT_FALSE(same(Plan(other, {0, 0}, {0, 10}), first[0])) << "the other world's block changes that path";
+}
+
+// The marks plans leave on their cells come round to the same values after enough plans; a plan
+// must still never take an older plan's wall for its own.
+TEST(Navigation, AnOldPlansWallsNeverBlockALaterOne) {
+    TestWorld walled, open;
+    walled.LoadJson(R"({"objects": [
+        {"name": "Wall", "position": [1, 1, 5], "components": [{"type": "BoxCollider", "_size": [10, 2, 1]}]}]})");
+    open.LoadJson(R"({"objects": []})");
+    const NavPath straight = Plan(open, {0, 0}, {0, 10});
+    ASSERT_EQ(straight.points.size(), 1u);
+    for (int between = 0; between < 300; ++between) {
+        ASSERT_GE(Plan(walled, {0, 0}, {0, 10}).points.size(), 2u);
+        for (int i = 0; i < between; ++i) Plan(open, {0, 0}, {0, 0.1f});  // touches next to nothing
+        ASSERT_EQ(Plan(open, {0, 0}, {0, 10}).points, straight.points) << between << " plans between";
+    }
 }
 
 TEST(Navigation, FollowerArrivesThroughTheStick) {

@@ -66,7 +66,7 @@ void* Component::operator new(std::size_t size) { return Slabs().Allocate(size);
 void Component::operator delete(void* p, std::size_t size) { Slabs().Free(p, size); }
 
 Component::~Component() {
-    if (_bucket != UINT32_MAX) _world->UnindexComponent(*this);
+    if (_bucketSlot != UINT32_MAX) _world->UnindexComponent(*this);
 }
 
 Transform& Component::GetTransform() const { return _object->GetTransform(); }

@@ -110,9 +110,9 @@ private:
     bool _resting = false;  // out of the per-frame list by its own choice
     int32_t _updateSlot = -1;
     int32_t _afterUpdateSlot = -1;
-    // Where the world's by-type index keeps it, while it is on an object.
-    uint32_t _bucket = UINT32_MAX;
-    uint32_t _bucketSlot = 0;
+    // Where the world's list for its type keeps it, while it is on an object. In what would be
+    // padding: the record stays one cache line.
+    uint32_t _bucketSlot = UINT32_MAX;
 };
 
 }  // namespace lootvale::platform

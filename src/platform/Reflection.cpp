@@ -75,6 +75,7 @@ TypeInfo& TypeRegistry::Add(std::string name, std::type_index type, TypeKind kin
         return existing;
     }
     TypeInfo& info = r.types.emplace_back();
+    info.index = static_cast<uint32_t>(r.types.size() - 1);
     info.name = std::move(name);
     info.type = type;
     info.kind = kind;
@@ -106,6 +107,7 @@ const TypeInfo& TypeRegistry::OfComponent(std::type_index type, const char* fall
     auto& r = Reg();
     if (auto it = r.anonymous.find(type); it != r.anonymous.end()) return *it->second;
     TypeInfo& info = r.types.emplace_back();
+    info.index = static_cast<uint32_t>(r.types.size() - 1);
     info.name = fallbackName;
     info.type = type;
     r.anonymous[type] = &info;

@@ -8,6 +8,7 @@
 //           .Method("Disable", &Vitality::Disable);
 //   }
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -69,6 +70,7 @@ struct FieldInfo {
 
 struct TypeInfo {
     std::string name;
+    uint32_t index = 0;  // dense, in the order the types were met
     TypeKind kind = TypeKind::Component;
     std::type_index type = typeid(void);
     const TypeInfo* base = nullptr;

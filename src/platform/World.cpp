@@ -520,22 +520,20 @@ uint32_t NextFindKey() {
 }  // namespace detail
 
 void World::IndexComponent(Component& c) {
-    const std::type_info* type = &typeid(c);
-    uint32_t b = 0;
-    while (b < _buckets.size() && _buckets[b].type != type) ++b;
-    if (b == _buckets.size()) _buckets.push_back({type, {}, {}});
-    c._bucket = b;
+    // One type, one TypeInfo: the registry keys them by the C++ type.
+    const uint32_t b = c._type->index;
+    if (b >= _buckets.size()) _buckets.resize(b + 1);
     c._bucketSlot = static_cast<uint32_t>(_buckets[b].members.size());
     _buckets[b].members.push_back(&c);
 }
 
 void World::UnindexComponent(Component& c) {
-    auto& members = _buckets[c._bucket].members;
+    auto& members = _buckets[c._type->index].members;
     Component* last = members.back();
     members[c._bucketSlot] = last;
     last->_bucketSlot = c._bucketSlot;
     members.pop_back();
-    c._bucket = UINT32_MAX;
+    c._bucketSlot = UINT32_MAX;
 }
 
 uint64_t World::MarkHolders(uint32_t key, bool (*isA)(Component&)) const {

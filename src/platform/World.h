@@ -229,10 +229,9 @@ private:
     std::unique_ptr<Settings> _preferences;
     std::unique_ptr<Files> _files;
     std::unique_ptr<Content> _content;
-    // Every component attached to an object, by its type; declared before the scenes so that it
-    // outlives their objects.
+    // Every component attached to an object, by the index of its type; declared before the
+    // scenes so that it outlives their objects.
     struct TypeBucket {
-        const std::type_info* type;
         std::vector<Component*> members;
         std::vector<int8_t> isA;  // by find key: -1 not yet asked, 0 no, 1 yes
     };

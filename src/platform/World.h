@@ -129,7 +129,8 @@ public:
     // ---- finding ----
     // Every active, enabled-or-not component of type T on active objects of the loaded scenes, in
     // hierarchy order. The world keeps its components by type, so the cost goes with what is
-    // found and the branches above it, not with the size of the scene.
+    // found and the branches above it, not with the size of the scene. A search marks the objects
+    // it passes: one thread searches a world at a time.
     template <class T>
     std::vector<Ref<T>> FindAll() const;
     template <class T>

@@ -542,8 +542,16 @@ uint64_t World::MarkHolders(uint32_t key, bool (*isA)(Component&)) const {
     for (TypeBucket& bucket : _buckets) {
         if (bucket.members.empty()) continue;
         if (key >= bucket.isA.size()) bucket.isA.resize(key + 1, -1);
-        // The answer depends only on the type, so any member gives it.
-        if (bucket.isA[key] < 0) bucket.isA[key] = isA(*bucket.members.front()) ? 1 : 0;
+        // The answer depends only on the type, so any member gives it, but not one already
+        // destroyed: its destructors may be running, and it would answer as one of its bases.
+        if (bucket.isA[key] < 0) {
+            for (Component* c : bucket.members)
+                if (!c->_destroyed) {
+                    bucket.isA[key] = isA(*c) ? 1 : 0;
+                    break;
+                }
+            if (bucket.isA[key] < 0) continue;  // none is live: nothing to find here yet
+        }
         if (!bucket.isA[key]) continue;
         for (Component* c : bucket.members) {
             if (c->_destroyed) continue;

@@ -128,6 +128,28 @@ struct FindsOnDestroy : Plain {
     }
 };
 
+// A search from a base's destructor, while the derived part is already gone, must not teach the
+// world that the type's components are not what they are.
+int g_goingFound = -1;
+struct FindsWhenGoing : Component {
+    ~FindsWhenGoing() override;
+};
+struct Going : FindsWhenGoing {};
+FindsWhenGoing::~FindsWhenGoing() { g_goingFound = static_cast<int>(GetWorld().FindAll<Going>().size()); }
+
+TEST(WorldFind, ASearchWhileAComponentIsTakenDownStillFindsItsKind) {
+    lootvale::testing::TestWorld w;
+    SceneObject& first = w->CreateObject("First");
+    first.AddComponent<Going>();
+    Going& second = w->CreateObject("Second").AddComponent<Going>();
+    w->Destroy(first);
+    EXPECT_EQ(g_goingFound, 1) << "asked from the first one's base destructor";
+    auto found = w->FindAll<Going>();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].Get(), &second);
+    g_goingFound = -1;
+}
+
 // The world keeps its components by type and walks only the branches that hold the type asked
 // for; whatever happens to the scene, it must answer as a walk of the whole scene does, in the
 // same order.

@@ -65,8 +65,10 @@ private:
     friend class Transform;
     friend class Content;
 
-    template <class T, class Visit>
-    void ForEachInChildren(bool includeInactive, Visit&& visit) const;
+    // Depth first, components before children; stops once `visit` answers false (and says so by
+    // answering false), and goes into only the children `descend` lets it.
+    template <class T, class Visit, class Descend>
+    bool ForEachInChildren(bool includeInactive, Visit& visit, const Descend& descend) const;
 
     World* _world;
     std::string _name;
@@ -126,35 +128,39 @@ std::vector<Ref<T>> SceneObject::GetComponents() const {
     return out;
 }
 
-template <class T, class Visit>
-void SceneObject::ForEachInChildren(bool includeInactive, Visit&& visit) const {
-    if (!includeInactive && !_activeInHierarchy) return;
+template <class T, class Visit, class Descend>
+bool SceneObject::ForEachInChildren(bool includeInactive, Visit& visit, const Descend& descend) const {
+    if (!includeInactive && !_activeInHierarchy) return true;
     for (auto& c : _components) {
         if (c->_destroyed) continue;
-        if (auto* t = detail::ComponentAs<T>(c.get())) {
-            if (!visit(Ref<T>::FromRaw(t, c->Handle()))) return;
-        }
+        if (auto* t = detail::ComponentAs<T>(c.get()))
+            if (!visit(Ref<T>::FromRaw(t, c->Handle()))) return false;
     }
-    for (auto& child : _children) child->template ForEachInChildren<T>(includeInactive, visit);
+    for (auto& child : _children)
+        if (descend(*child) && !child->template ForEachInChildren<T>(includeInactive, visit, descend))
+            return false;
+    return true;
 }
 
 template <class T>
 Ref<T> SceneObject::GetComponentInChildren(bool includeInactive) const {
     Ref<T> found;
-    ForEachInChildren<T>(includeInactive, [&](Ref<T> r) {
-        if (!found) found = r;
-        return !found;
-    });
+    auto first = [&](Ref<T> r) {
+        found = r;
+        return false;
+    };
+    ForEachInChildren<T>(includeInactive, first, [](const SceneObject&) { return true; });
     return found;
 }
 
 template <class T>
 std::vector<Ref<T>> SceneObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<Ref<T>> out;
-    ForEachInChildren<T>(includeInactive, [&](Ref<T> r) {
+    auto all = [&](Ref<T> r) {
         out.push_back(r);
         return true;
-    });
+    };
+    ForEachInChildren<T>(includeInactive, all, [](const SceneObject&) { return true; });
     return out;
 }
 

@@ -219,9 +219,7 @@ private:
     template <class T>
     static bool IsA(Component& c);
     template <class T, class Visit>
-    static bool VisitMarked(const SceneObject& o, uint64_t mark, Visit& visit);
-    template <class T, class Visit>
-    void VisitFound(Visit&& visit) const;
+    void VisitFound(Visit visit) const;
 
     WorldOptions _options;
     FrameClock _clock;
@@ -303,29 +301,17 @@ bool World::IsA(Component& c) {
     return detail::ComponentAs<T>(&c) != nullptr;
 }
 
-// The same walk as the objects' own GetComponentsInChildren, but only down the branches marked
-// as holding a T: a crowd's bones and hit boxes are never read.
+// The objects' own walk, but only down the branches marked as holding a T: a crowd's bones and
+// hit boxes are never read.
 template <class T, class Visit>
-bool World::VisitMarked(const SceneObject& o, uint64_t mark, Visit& visit) {
-    if (!o._activeInHierarchy) return true;
-    for (auto& c : o._components) {
-        if (c->_destroyed) continue;
-        if (auto* t = detail::ComponentAs<T>(c.get()))
-            if (!visit(Ref<T>::FromRaw(t, c->Handle()))) return false;
-    }
-    for (auto& child : o._children)
-        if (child->_findMark == mark && !VisitMarked<T>(*child, mark, visit)) return false;
-    return true;
-}
-
-template <class T, class Visit>
-void World::VisitFound(Visit&& visit) const {
+void World::VisitFound(Visit visit) const {
     const uint64_t mark = MarkHolders(detail::FindKey<T>(), &World::IsA<T>);
     if (!mark) return;
+    auto marked = [mark](const SceneObject& o) { return o._findMark == mark; };
     for (const Scene* scene : {_activeScene.get(), _keptScene.get()})
         for (size_t i = 0; i < scene->_roots.size(); ++i)
-            if (const SceneObject& root = *scene->_roots[i]; root._findMark == mark)
-                if (!VisitMarked<T>(root, mark, visit)) return;
+            if (const SceneObject& root = *scene->_roots[i]; marked(root))
+                if (!root.ForEachInChildren<T>(false, visit, marked)) return;
 }
 
 template <class T>

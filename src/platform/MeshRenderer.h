@@ -1,7 +1,8 @@
 #pragma once
 // Draws one procedural mesh at its object's transform, in a flat colour with optional emission
-// (the low-poly look needs no textures). Composite models are templates whose children carry
-// MeshRenderers. Sizes of the shapes: see render/Mesh.h (unit sized, centred on the origin).
+// (the low-poly look needs no textures). Composite models are templates whose moving pieces are
+// children; the pieces fixed to one of them share a MeshGroup. Sizes of the shapes: see
+// render/Mesh.h (unit sized, centred on the origin).
 
 #include <cstdint>
 #include <glm/vec4.hpp>

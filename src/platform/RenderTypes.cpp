@@ -1,3 +1,4 @@
+#include "platform/MeshGroup.h"
 #include "platform/MeshRenderer.h"
 #include "platform/PlatformTypes.h"
 #include "platform/WorldBar.h"
@@ -11,6 +12,7 @@ void RegisterRenderTypes() {
     if (done) return;
     done = true;
     MeshRenderer::Register();
+    MeshGroup::Register();
     WorldLabel::Register();
     WorldBar::Register();
     render::RegisterIconTypes();

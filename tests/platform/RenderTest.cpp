@@ -11,11 +11,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <glm/geometric.hpp>
 
 #include "platform/Camera.h"
 #include "platform/Content.h"
 #include "platform/Log.h"
+#include "platform/MeshGroup.h"
 #include "platform/MeshRenderer.h"
 #include "platform/PlatformTypes.h"
 #include "platform/Ui.h"
@@ -283,6 +285,70 @@ TEST_F(RenderTest, DrawsEachMeshOncePerFrameWhateverTheMaterials) {
     EXPECT_EQ(stats.groups, 3u);
     EXPECT_EQ(stats.shadowDrawCalls, 3);
     EXPECT_EQ(stats.drawCalls, 1 + 3 + 3) << "sky, then each mesh once for shadows and once lit";
+}
+
+// A group's parts are drawn exactly where children with the same transforms would be, under a
+// turned and unevenly scaled object; hidden, switched off or see-through parts draw nothing.
+TEST_F(RenderTest, MeshGroupPartsDrawExactlyWhereChildObjectsWould) {
+    const std::string camera = R"({"name": "Camera", "position": [0, 6, -6], "rotation": [45, 0, 0],
+                                   "components": [{"type": "Camera", "_isMain": true}]})";
+    const std::string model = R"("name": "Model", "position": [0.5, 0, 1], "rotation": [0, 35, 10],
+                                 "scale": [1.2, 0.8, 1])";
+    const std::string asChildren = camera + R"(,{)" + model + R"(, "children": [
+        {"name": "Torso", "position": [0, 1, 0], "scale": [1, 1.4, 0.6],
+         "components": [{"type": "MeshRenderer", "_color": "#7a5230"}]},
+        {"name": "Head", "position": [0, 2.1, 0.1], "rotation": [0, 20, 0], "scale": 0.8,
+         "components": [{"type": "MeshRenderer", "_mesh": "Sphere", "_color": "#7cc35a",
+                         "_emission": "#7cc35a40", "_castShadows": false}]}]})";
+    const std::string asGroup =
+        camera + R"(,{)" + model + R"(, "components": [{"type": "MeshGroup", "_parts": [
+        {"_name": "Torso", "_position": [0, 1, 0], "_scale": [1, 1.4, 0.6], "_color": "#7a5230"},
+        {"_name": "Head", "_mesh": "Sphere", "_position": [0, 2.1, 0.1], "_rotation": [0, 20, 0],
+         "_scale": [0.8, 0.8, 0.8], "_color": "#7cc35a", "_emission": "#7cc35a40", "_castShadows": false}]}]})";
+    constexpr int kSize = 64;
+    auto draw = [&](const std::string& objects, auto&& change) {
+        TestWorld w;
+        w.LoadJson(R"({"objects": [)" + objects + "]}");
+        change(w);
+        w.Step();
+        return Capture(w.World(), kSize, kSize);
+    };
+    auto keep = [](TestWorld&) {};
+
+    Bitmap children = draw(asChildren, keep);
+    const size_t childInstances = Renderer().Stats().instances;
+    Bitmap group = draw(asGroup, keep);
+    EXPECT_EQ(Renderer().Stats().instances, childInstances);
+    EXPECT_EQ(group.rgba, children.rgba);
+    const Bitmap empty = draw(camera, keep);
+    ASSERT_NE(group.rgba, empty.rgba) << "the model is in view";
+
+    struct Case {
+        const char* name;
+        std::function<void(TestWorld&)> change;
+    };
+    const Case hidden[] = {
+        {"hidden", [](TestWorld& w) { w.Find("Model").GetComponent<MeshGroup>()->SetVisible(false); }},
+        {"object switched off", [](TestWorld& w) { w.Find("Model").SetActive(false); }},
+        {"component switched off",
+         [](TestWorld& w) { w.Find("Model").GetComponent<MeshGroup>()->SetEnabled(false); }},
+        {"see-through parts",
+         [](TestWorld& w) {
+             for (MeshPart& part : w.Find("Model").GetComponent<MeshGroup>()->Parts())
+                 part.SetColor({1, 1, 1, 0});
+         }},
+    };
+    for (const Case& c : hidden) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(draw(asGroup, c.change).rgba, empty.rgba);
+        EXPECT_EQ(Renderer().Stats().instances, 0u);
+    }
+    // Back on, it draws again.
+    Bitmap again = draw(asGroup, [](TestWorld& w) {
+        w.Find("Model").SetActive(false);
+        w.Find("Model").SetActive(true);
+    });
+    EXPECT_EQ(again.rgba, children.rgba);
 }
 
 // ---- window events: no GL needed ----

@@ -1,7 +1,7 @@
 #pragma once
-// The world's lists of live mesh renderers, world labels and world bars, kept by their enabled
-// and disabled steps so a frame never has to search the scene tree. A world service:
-// world.Service<RenderScene>().
+// The world's lists of live mesh renderers, mesh groups, world labels and world bars, kept by
+// their enabled and disabled steps so a frame never has to search the scene tree. A world
+// service: world.Service<RenderScene>().
 
 #include <cstdint>
 #include <vector>
@@ -10,6 +10,7 @@
 
 namespace lootvale::platform {
 class World;
+class MeshGroup;
 class MeshRenderer;
 class WorldLabel;
 class WorldBar;
@@ -61,17 +62,21 @@ public:
     explicit RenderScene(World&) {}
     void Add(MeshRenderer& r);
     void Remove(MeshRenderer& r);
+    void Add(MeshGroup& g);
+    void Remove(MeshGroup& g);
     void Add(WorldLabel& l);
     void Remove(WorldLabel& l);
     void Add(WorldBar& b);
     void Remove(WorldBar& b);
 
     LiveList<MeshRenderer>& Meshes() { return _meshes; }
+    LiveList<MeshGroup>& Groups() { return _groups; }
     LiveList<WorldLabel>& Labels() { return _labels; }
     LiveList<WorldBar>& Bars() { return _bars; }
 
 private:
     LiveList<MeshRenderer> _meshes;
+    LiveList<MeshGroup> _groups;
     LiveList<WorldLabel> _labels;
     LiveList<WorldBar> _bars;
 };

@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "platform/MeshGroup.h"
 #include "platform/MeshRenderer.h"
 #include "platform/World.h"
 #include "platform/render/RenderScene.h"
@@ -46,6 +47,15 @@ void Renderer::RenderWorld(World& world, const ViewSetup& view, GLuint framebuff
         if (!r.Visible() || r.Color().a <= 0.0f) return;
         _batches.Add(r.MeshId(), r.GetTransform().WorldMatrix(), Material{r.Color(), r.Emission()},
                      r.CastShadows());
+    });
+    world.Service<RenderScene>().Groups().ForEach([&](MeshGroup& g) {
+        if (!g.Visible()) return;
+        const glm::mat4 placed = g.GetTransform().WorldMatrix();
+        for (const MeshPart& part : g.Parts()) {
+            if (part.Color().a <= 0.0f) continue;
+            _batches.Add(MeshLibrary::IdOf(part.Mesh()), placed * part.LocalMatrix(),
+                         Material{part.Color(), part.Emission()}, part.CastShadows());
+        }
     });
     _batches.Upload(view.position);
     _stats.instances = _batches.InstanceCount();

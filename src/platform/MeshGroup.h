@@ -27,10 +27,6 @@ class RenderScene;
 // a flat colour with optional emission (as MeshRenderer draws one).
 class MeshPart {
 public:
-    MeshPart() = default;
-    MeshPart(render::MeshShape mesh, glm::vec3 position, glm::quat rotation, glm::vec3 scale, glm::vec4 color)
-        : _mesh(mesh), _position(position), _rotation(rotation), _scale(scale), _color(color) {}
-
     const std::string& Name() const { return _name; }  // for people reading the content
     render::MeshShape Mesh() const { return _mesh; }
     glm::vec4 Color() const { return _color; }

@@ -161,20 +161,36 @@ TEST_P(ContentErrors, NameFileObjectAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ContentErrors,
     ::testing::Values(
-        BadCase{"Malformed", R"({"objects": [ {"name": )", "content/scenes/Village.json: [json.exception.parse_error"},
+        BadCase{"Malformed", R"({"objects": [ {"name": )",
+                "content/scenes/Village.json: [json.exception.parse_error"},
         BadCase{"UnknownType", R"({"objects": [{"name": "P", "components": [{"type": "Nope"}]}]})",
                 "content/scenes/Village.json: Village/P: unknown component type \"Nope\""},
-        BadCase{"UnknownField", R"({"objects": [{"name": "P", "components": [{"type": "Holder", "nummber": 1}]}]})",
+        BadCase{"UnknownField",
+                R"({"objects": [{"name": "P", "components": [{"type": "Holder", "nummber": 1}]}]})",
                 "content/scenes/Village.json: Village/P/Holder.nummber: unknown field"},
-        BadCase{"WrongType", R"({"objects": [{"name": "P", "components": [{"type": "Holder", "number": "x"}]}]})",
+        BadCase{"WrongType",
+                R"({"objects": [{"name": "P", "components": [{"type": "Holder", "number": "x"}]}]})",
                 "content/scenes/Village.json: Village/P/Holder.number: expected an integer"},
-        BadCase{"BadEnum", R"({"objects": [{"name": "P", "components": [{"type": "Holder", "kind": "Magic"}]}]})",
+        BadCase{"BadEnum",
+                R"({"objects": [{"name": "P", "components": [{"type": "Holder", "kind": "Magic"}]}]})",
                 "content/scenes/Village.json: Village/P/Holder.kind: unknown Kind value \"Magic\""},
-        BadCase{"Dangling",
-                R"({"objects": [{"name": "P", "children": [{"name": "A", "components": [{"type": "Holder", "target": "Model/Hit"}]}]}]})",
-                "content/scenes/Village.json: Village/P/A/Holder.target: no object at \"Model/Hit\""},
-        BadCase{"MissingAsset", R"({"objects": [{"name": "P", "components": [{"type": "Holder", "loot": "Items/zz"}]}]})",
-                "content/scenes/Village.json: Village/P/Holder.loot: content/Resources/Items/zz.json: cannot open"},
+        BadCase{
+            "Dangling",
+            R"({"objects": [{"name": "P", "children": [{"name": "A", "components": [{"type": "Holder", "target": "Model/Hit"}]}]}]})",
+            "content/scenes/Village.json: Village/P/A/Holder.target: no object at \"Model/Hit\""},
+        BadCase{"MissingAsset",
+                R"({"objects": [{"name": "P", "components": [{"type": "Holder", "loot": "Items/zz"}]}]})",
+                "content/scenes/Village.json: Village/P/Holder.loot: content/Resources/Items/zz.json: cannot "
+                "open"},
+        BadCase{
+            "MeshPartField",
+            R"({"objects": [{"name": "P", "components": [{"type": "MeshGroup", "_parts": [{}, {"_colour": "#ffffff"}]}]}]})",
+            "content/scenes/Village.json: Village/P/MeshGroup._parts[1]._colour: unknown field of MeshPart"},
+        BadCase{
+            "MeshPartShape",
+            R"({"objects": [{"name": "P", "components": [{"type": "MeshGroup", "_parts": [{"_mesh": "Blob"}]}]}]})",
+            "content/scenes/Village.json: Village/P/MeshGroup._parts[0]._mesh: unknown MeshShape value "
+            "\"Blob\""},
         BadCase{"UnknownLayer", R"({"objects": [{"name": "P", "layer": "Water"}]})",
                 "content/scenes/Village.json: Village/P/layer: unknown layer \"Water\""}),
     [](const auto& info) { return info.param.name; });

@@ -1,17 +1,12 @@
 #include "platform/MeshGroup.h"
 
-#include <glm/gtc/matrix_transform.hpp>
-
+#include "platform/Transform.h"
 #include "platform/World.h"
 #include "platform/render/RenderScene.h"
 
 namespace lootvale::platform {
 
-glm::mat4 MeshPart::LocalMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), _position);
-    m *= glm::mat4_cast(_rotation);
-    return glm::scale(m, _scale);
-}
+glm::mat4 MeshPart::LocalMatrix() const { return PlacementMatrix(_position, _rotation, _scale); }
 
 void MeshPart::Register() {
     TypeRegistry::Record<MeshPart>("MeshPart")

@@ -27,19 +27,18 @@ class RenderScene;
 // a flat colour with optional emission (as MeshRenderer draws one).
 class MeshPart {
 public:
-    const std::string& Name() const { return _name; }  // for people reading the content
     render::MeshShape Mesh() const { return _mesh; }
     glm::vec4 Color() const { return _color; }
     void SetColor(glm::vec4 c) { _color = c; }
     glm::vec4 Emission() const { return _emission; }
     bool CastShadows() const { return _castShadows; }
-    // Built the way a transform builds its own, so a piece lands exactly where a child would.
+    // A transform's own placement, so a piece lands exactly where a child would.
     glm::mat4 LocalMatrix() const;
 
     static void Register();
 
 private:
-    std::string _name;
+    std::string _name;  // for people reading the content
     render::MeshShape _mesh = render::MeshShape::Box;
     glm::vec3 _position{0, 0, 0};
     glm::quat _rotation{1, 0, 0, 0};

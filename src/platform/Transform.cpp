@@ -16,10 +16,14 @@ void Transform::SetLocalEulerAngles(glm::vec3 degrees) {
     SetLocalEulerAngles(c, s);
 }
 
+glm::mat4 PlacementMatrix(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
+    glm::mat4 m = glm::translate(glm::mat4(1.0f), position);
+    m *= glm::mat4_cast(rotation);
+    return glm::scale(m, scale);
+}
+
 glm::mat4 Transform::LocalMatrix() const {
-    glm::mat4 m = glm::translate(glm::mat4(1.0f), _localPosition);
-    m *= glm::mat4_cast(_localRotation);
-    return glm::scale(m, _localScale);
+    return PlacementMatrix(_localPosition, _localRotation, _localScale);
 }
 
 glm::mat4 Transform::WorldMatrix() const {

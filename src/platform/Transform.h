@@ -13,6 +13,9 @@
 
 namespace lootvale::platform {
 
+// Position, then rotation, then scale: how a transform places its object against its parent.
+glm::mat4 PlacementMatrix(glm::vec3 position, glm::quat rotation, glm::vec3 scale);
+
 class SceneObject;
 
 class Transform : public Trackable {

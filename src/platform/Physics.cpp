@@ -335,6 +335,7 @@ public:
         for (int32_t x = range.x0; x <= range.x1; ++x)
             for (int32_t z = range.z0; z <= range.z1; ++z) {
                 Cell& c = FindOrAdd(x, z);
+                if (c.items.empty()) ++_occupied;
                 c.items.push_back({slot, box, flags, layer});
                 c.layers |= Bit(layer);
             }
@@ -355,11 +356,12 @@ public:
         } else {
             for (int32_t x = range.x0; x <= range.x1; ++x)
                 for (int32_t z = range.z0; z <= range.z1; ++z)
-                    if (Cell* c = Find(x, z)) {
-                        Erase(c->items, slot);
+                    if (Cell* c = Find(x, z); c && Erase(c->items, slot)) {
                         c->layers = 0;
                         for (const Item& it : c->items) c->layers |= Bit(it.layer);
-                        if (c->items.empty() && !c->listed) {
+                        if (!c->items.empty()) continue;
+                        --_occupied;
+                        if (!c->listed) {
                             c->listed = true;
                             _emptied.push_back(static_cast<int32_t>(c - _cells.data()));
                         }
@@ -572,30 +574,17 @@ public:
         Dedupe(out, first);
     }
 
-    // Empties every cell but keeps the cells and their storage, so building the grid again
-    // allocates nothing; when empty cells far outnumber the occupied ones (a level left behind),
-    // they are dropped instead.
-    void Reset() {
-        size_t occupied = 0;
-        for (const Cell& c : _cells) occupied += !c.items.empty();
-        if (_cells.size() > 256 && _cells.size() > 8 * occupied) return Clear();
-        _emptied.clear();
-        for (Cell& c : _cells) {
-            c.items.clear();
-            c.layers = 0;
-            c.listed = false;
-        }
-        _big.clear();
-        ClearRolls();
-        _minX = _minZ = std::numeric_limits<int32_t>::max();
-        _maxX = _maxZ = std::numeric_limits<int32_t>::min();
-    }
+    // Cells are kept when things leave them, with their storage, for whatever comes next: loot
+    // and bolts come and go in the same few cells all the time. Where things have been and are
+    // no more (a level left behind), empty cells come to far outnumber the occupied ones.
+    bool Stale() const { return _cells.size() > kStaleCells && _cells.size() > 8 * _occupied; }
 
-    // Drops everything, empty cells included (they pile up where things have been).
+    // Drops everything, empty cells included.
     void Clear() {
         _emptied.clear();
         _table.clear();
         _cells.clear();
+        _occupied = 0;
         _big.clear();
         ClearRolls();
         _minX = _minZ = std::numeric_limits<int32_t>::max();
@@ -606,6 +595,7 @@ private:
     static constexpr float kCell = 8.0f;
     static constexpr int64_t kMaxCellsPerItem = 64;  // beyond that the collider joins the big list
     static constexpr size_t kCellReserve = 32;
+    static constexpr size_t kStaleCells = 256;     // fewer cells than this are never worth dropping
     static constexpr int kBatch = 16;              // cells whose lists a query starts loading at once
     static constexpr size_t kPrefetchBytes = 512;  // of each list
     static constexpr float kMaxCellIndex = 1e8f;   // keeps far-out coordinates inside int32
@@ -695,13 +685,14 @@ private:
         k ^= k >> 33;
         return static_cast<size_t>(k);
     }
-    static void Erase(std::vector<Item>& items, int32_t slot) {
+    static bool Erase(std::vector<Item>& items, int32_t slot) {
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].slot != slot) continue;
             items[i] = items.back();
             items.pop_back();
-            return;
+            return true;
         }
+        return false;
     }
     static void Set(std::vector<Item>& items, int32_t slot, const Box& box, uint8_t flags, uint8_t layer) {
         for (Item& it : items)
@@ -775,8 +766,8 @@ private:
     }
 
     // Each layer's placed items once more while it has few of them. A layer past that is
-    // crowded until the grid is emptied: its items are found through the cells, and moving them
-    // costs nothing here.
+    // crowded until its last item leaves (or the grid is emptied): its items are found through
+    // the cells, and moving them costs nothing here.
     static constexpr size_t kFewMembers = 16;
     static constexpr uint32_t kNotRolled = std::numeric_limits<uint32_t>::max();
     struct RollEntry {
@@ -788,7 +779,9 @@ private:
         RollEntry& at = _rollOf[slot];
         at = {item.layer, kNotRolled};
         // Items no mask can name are never asked for by layer.
-        if (item.layer == kNoLayer || (_crowded & Bit(item.layer))) return;
+        if (item.layer == kNoLayer) return;
+        ++_members[item.layer];
+        if (_crowded & Bit(item.layer)) return;
         auto& roll = _rolls[item.layer];
         if (roll.size() == kFewMembers) {
             _crowded |= Bit(item.layer);
@@ -801,26 +794,31 @@ private:
     }
     void Unenrol(int32_t slot) {
         const RollEntry at = _rollOf[slot];
-        if (at.index == kNotRolled) return;
-        auto& roll = _rolls[at.layer];
-        roll[at.index] = roll.back();
-        _rollOf[roll[at.index].slot].index = at.index;
-        roll.pop_back();
-        _rollOf[slot].index = kNotRolled;
+        if (at.layer == kNoLayer) return;
+        // The last to leave: a crowd that comes later starts in the roll again.
+        if (--_members[at.layer] == 0) _crowded &= ~Bit(at.layer);
+        if (at.index != kNotRolled) {
+            auto& roll = _rolls[at.layer];
+            roll[at.index] = roll.back();
+            _rollOf[roll[at.index].slot].index = at.index;
+            roll.pop_back();
+        }
+        _rollOf[slot] = {};
     }
     void ClearRolls() {
-        for (auto& roll : _rolls) {
-            for (const Item& it : roll) _rollOf[it.slot].index = kNotRolled;
-            roll.clear();
-        }
+        for (auto& roll : _rolls) roll.clear();
+        std::fill(_rollOf.begin(), _rollOf.end(), RollEntry{});
+        _members = {};
         _crowded = 0;
     }
     std::array<std::vector<Item>, 32> _rolls;
-    std::vector<RollEntry> _rollOf;  // by slot, for placed slots
-    uint32_t _crowded = 0;           // layers with more than kFewMembers items since the grid was emptied
+    std::vector<RollEntry> _rollOf;       // by slot, for placed slots
+    std::array<uint32_t, 32> _members{};  // placed items by layer, rolled or not
+    uint32_t _crowded = 0;  // layers that have had more than kFewMembers items since they last had none
 
     std::vector<int32_t> _table;  // open addressing, power-of-two size: index into _cells, or -1
     std::vector<Cell> _cells;
+    size_t _occupied = 0;  // cells holding something
     std::vector<Item> _big;
     std::vector<int32_t> _emptied;  // cells that became empty (maybe refilled since): storage to reuse
     int32_t _minX = std::numeric_limits<int32_t>::max(), _minZ = std::numeric_limits<int32_t>::max();
@@ -960,7 +958,6 @@ struct Physics::Impl {
     std::vector<std::pair<uint64_t, int32_t>> hits;
     std::vector<Ref<Component>> receivers;
     bool reporting = false;
-    size_t churn = 0;  // registrations and removals since the grid was last rebuilt
 
     Impl() {
         candidates.reserve(64);
@@ -978,19 +975,18 @@ struct Physics::Impl {
 
     size_t Slots() const { return hot.size(); }
 
-    // Cells are never dropped as things move on; after large changes (a scene loaded or
-    // unloaded) the grid is built again from what is registered. A rebuild costs about one
-    // placement per live collider, so it waits for as many comings and goings: pooled bolts and
-    // loot come and go all the time.
-    void RebuildIfChurned() {
-        if (churn < std::max<size_t>(64, live)) return;
-        grid.Reset();
+    // A level left behind leaves its cells behind: once they far outnumber what is in use, the
+    // grid is built again from what is registered. Loot and bolts coming and going do not count,
+    // so in play this waits for a scene to go.
+    void RebuildIfStale() {
+        if (!grid.Stale()) return;
+        grid.Clear();
         // Everything goes back where it stood, so a body resting near it need not look again.
         for (size_t slot = 0; slot < Slots(); ++slot)
             if (hot[slot].seq)
                 grid.Place(static_cast<int32_t>(slot), cold[slot].fat, cold[slot].range, cold[slot].gridFlags,
                            SpatialGrid::LayerCode(cold[slot].gridLayer));
-        churn = 0;
+        ++stats.gridRebuilds;
     }
 
     // The per-frame lists grow with the collision world when colliders join (at creation), so
@@ -1311,7 +1307,6 @@ void Physics::Register(Collider& collider) {
     }
     I.UpdateEntry(slot);
     ++I.live;
-    ++I.churn;
     I.ReserveForLive();
 }
 
@@ -1331,7 +1326,6 @@ void Physics::Unregister(Collider& collider) {
     }
     I.freeSlots.push_back(slot);
     --I.live;
-    ++I.churn;
 }
 
 void Physics::Refresh(Collider& collider) {
@@ -1769,7 +1763,7 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
 
 void Physics::FrameStep() {
     SyncTransforms();
-    _impl->RebuildIfChurned();
+    _impl->RebuildIfStale();
     DetectTriggerContacts();
     ReportTriggerContacts();
     RoutePointer();

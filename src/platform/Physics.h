@@ -118,6 +118,7 @@ public:
         uint64_t copied = 0;  // placements copied from a transform or fields (unchanged ones are skipped)
         uint64_t restingMoves = 0;  // moves of no displacement answered without a test (nothing near changed)
         uint64_t blockedMoves = 0;  // moves blocked where they stood, asked again and answered without a test
+        uint64_t gridRebuilds = 0;  // times the grid was built again after a level left its cells behind
     };
     const Stats& GetStats() const;
     void ResetStats();

@@ -203,27 +203,43 @@ TEST_F(PhysicsTest, OverlapSeesObjectsMovedByTransform) {
     EXPECT_TRUE(Physics::OverlapSphere(w->World(), {50, 0, 0}, 0.1f, kAllLayers).empty());
 }
 
+// Colliders coming and going where others stand (loot, bolts) leave the grid as it is; a level
+// that goes leaves its cells behind, and once they far outnumber those in use the grid is built
+// again from what is left.
 TEST_F(PhysicsTest, ManyCollidersComeAndGo) {
-    // Enough to make the broadphase rebuild itself after the mass removal.
     auto w = MakeWorld("[]");
+    Physics& physics = w->World().Service<Physics>();
+    auto at = [](int i) { return glm::vec3((i % 20) * 10.0f, 0, (i / 20) * 10.0f); };  // a cell each
     std::vector<SceneObject*> objects;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 400; ++i) {
         SceneObject& o = w->World().CreateObject("S" + std::to_string(i));
-        o.GetTransform().SetPosition({(i % 20) * 3.0f, 0, (i / 20) * 3.0f});
+        o.GetTransform().SetPosition(at(i));
         o.AddComponent<SphereCollider>().SetRadius(0.5f);
         objects.push_back(&o);
     }
     w->Step();
-    for (int i = 0; i < 200; i += 2) w->World().Destroy(*objects[i]);
+    physics.ResetStats();
+    for (int i = 0; i < 1000; ++i) objects[0]->SetActive(i % 2 == 1);
     w->Step();
-    for (int i = 0; i < 200; ++i) {
-        auto found =
-            Physics::OverlapSphere(w->World(), {(i % 20) * 3.0f, 0, (i / 20) * 3.0f}, 0.1f, kAllLayers);
-        if (i % 2 == 0)
-            EXPECT_TRUE(found.empty()) << i;
-        else
+    EXPECT_EQ(physics.GetStats().gridRebuilds, 0u) << "comings and goings alone";
+
+    for (int i = 20; i < 400; ++i) w->World().Destroy(*objects[i]);
+    w->Step();
+    EXPECT_EQ(physics.GetStats().gridRebuilds, 1u) << "the cells of 380 gone, 20 in use";
+    for (int i = 0; i < 400; ++i) {
+        auto found = Physics::OverlapSphere(w->World(), at(i), 0.1f, kAllLayers);
+        if (i < 20)
             EXPECT_EQ(Names(found), (std::vector<std::string>{"S" + std::to_string(i)}));
+        else
+            EXPECT_TRUE(found.empty()) << i;
     }
+    SceneObject& late = w->World().CreateObject("Late");
+    late.GetTransform().SetPosition(at(399));
+    late.AddComponent<SphereCollider>().SetRadius(0.5f);
+    w->Step();
+    EXPECT_EQ(Names(Physics::OverlapSphere(w->World(), at(399), 0.1f, kAllLayers)),
+              (std::vector<std::string>{"Late"}));
+    EXPECT_EQ(physics.GetStats().gridRebuilds, 1u);
 }
 
 TEST_F(PhysicsTest, BadShapeFieldsAreNamedAndClamped) {
@@ -1044,6 +1060,44 @@ TEST_F(PhysicsTest, LayerFilterFindsEveryWantedColliderInACrowd) {
     EXPECT_EQ(scan(Physics::MaskOf(world, {"Enemy"})).first.size(), 100u);
 }
 
+// A layer with few colliders is read from a list of its own, past a few dozen through the cells.
+// Its last members are found whichever way, up to the last one, and a crowd that comes later too.
+TEST_F(PhysicsTest, ALayerIsFoundWholeAsItsCrowdComesAndGoes) {
+    auto w = MakeWorld("[]");
+    World& world = w->World();
+    const int wanted = world.GetContent()->LayerIndex("Player"),
+              enemy = world.GetContent()->LayerIndex("Enemy");
+    auto add = [&](const std::string& name, int layer, glm::vec3 at) -> SceneObject& {
+        SceneObject& o = world.CreateObject(name);
+        o.SetLayer(layer);
+        o.GetTransform().SetPosition(at);
+        o.AddComponent<SphereCollider>().SetRadius(0.2f);
+        return o;
+    };
+    for (int i = 0; i < 30; ++i) add("E" + std::to_string(i), enemy, {i * 0.3f, 0, 1});
+    std::vector<SceneObject*> loot;
+    for (int i = 0; i < 40; ++i) loot.push_back(&add("L" + std::to_string(i), wanted, {i * 0.3f, 0, 0}));
+    w->Step();
+    const LayerMask mask = Physics::MaskOf(world, {"Player"});
+    auto scan = [&] { return Names(Physics::OverlapSphere(world, {6, 0, 0}, 20, mask)); };
+    ASSERT_EQ(scan().size(), 40u);
+
+    loot[3]->SetLayer(enemy);
+    loot[3]->SetLayer(wanted);
+    for (int i = 0; i < 40; ++i)
+        if (i != 3) world.Destroy(*loot[i]);
+    w->Step();
+    EXPECT_EQ(scan(), (std::vector<std::string>{"L3"})) << "the last of the crowd";
+    loot[3]->SetActive(false);
+    EXPECT_TRUE(scan().empty());
+    add("M0", wanted, {1, 0, 0});
+    add("M1", wanted, {2, 0, 0});
+    loot[3]->SetActive(true);
+    EXPECT_EQ(scan(), (std::vector<std::string>{"M0", "M1", "L3"}));
+    EXPECT_EQ(Names(Physics::OverlapSphere(world, {6, 0, 1}, 20, Physics::MaskOf(world, {"Enemy"}))).size(),
+              30u);
+}
+
 // A body's collision mask filters what can stop it before any shape test, and a collider that
 // changes layer starts or stops blocking.
 TEST_F(PhysicsTest, BodyMaskFollowsLayerChanges) {
@@ -1267,9 +1321,15 @@ TEST_F(PhysicsTest, TriggersAndOtherBodiesLeaveRestingBodiesAndWallsAlone) {
     w->Find("Loot").GetTransform().SetPosition({0.2f, 0, 0.3f});
     w->Step();
     EXPECT_EQ(still(), 1u);
-    // Enough comings and goings that the grid is built again from what stands: nothing moved.
-    for (int i = 0; i <= 40; ++i) w->Find("Loot").SetActive(i % 2 == 0);
+    // The loot flies far and back, leaving enough empty cells behind that the grid is built
+    // again from what stands: nothing moved.
+    for (int i = 1; i <= 300; ++i) {
+        w->Find("Loot").GetTransform().SetPosition({i * 10.0f, 0, 0.6f});
+        w->Step();
+    }
+    w->Find("Loot").GetTransform().SetPosition({0, 0, 0.6f});
     w->Step();
+    ASSERT_GE(physics.GetStats().gridRebuilds, 1u);
     EXPECT_EQ(still(), 1u) << "after the grid was built again";
     EXPECT_EQ(w->Find("Hero").GetTransform().Position(), start);
 

@@ -191,9 +191,10 @@ bool IsUpright(const ColliderGeometry& g) {
 // the radii, which this computes too, to well within kGapTolerance; only a gap below minus the
 // slop pushes. In a crowd the bodies stand about a skin apart, near enough for MayMeetRound, and
 // this spares the pair test. Any other shape may always push. `o` is `other` as AsSwept gives it.
+// Far below any rounding of Bullet's answers and ours, far above what it lets through.
+constexpr float kGapTolerance = 5e-5f;
+
 bool MayPushOut(const Swept& body, const ColliderGeometry& other, const Swept& o) {
-    // Far below any rounding of the two answers, far above what it lets through.
-    constexpr float kGapTolerance = 5e-5f;
     if (other.kind != ShapeKind::Capsule || !IsUpright(other) || other.radius < kMinDimension) return true;
     const float gap = std::sqrt(SegmentSegmentDistance2(body.a, body.b, o.a, o.b)) - body.r - o.r;
     return !(gap > kGapTolerance - kPenetrationSlop);
@@ -245,6 +246,24 @@ bool SweepRound(const Swept& body, glm::vec3 d, const Swept& other, float& fract
 // point) and a box turned about the vertical only, so the mover stays upright in the box's frame.
 bool UprightAgainstUprightBox(const Swept& body, const ColliderGeometry& box) {
     return body.a.x == body.b.x && body.a.z == body.b.z && box.rotation.x == 0 && box.rotation.z == 0;
+}
+
+// The same for a box, as Bullet sees it: its inner box rounded by its margin. Bullet answers an
+// upright body against a box turned about the vertical only from the distance between the body's
+// segment and the inner box, less the radius and the margin. A body standing a skin from a wall
+// is not inside it, and this spares the pair test in every frame it stands there. Any other pair
+// may always push.
+bool MayPushOutOfBox(const Swept& body, const ColliderGeometry& box, const btBoxShape& shape) {
+    if (!UprightAgainstUprightBox(body, box)) return true;
+    const glm::vec3 core = ToGlm(shape.getHalfExtentsWithoutMargin());
+    const float margin = shape.getMargin();
+    const glm::vec3 a = glm::conjugate(box.rotation) * (body.a - box.center);
+    const float lo = std::min(a.y, a.y + (body.b.y - body.a.y)),
+                hi = std::max(a.y, a.y + (body.b.y - body.a.y));
+    const float dx = std::max(std::abs(a.x) - core.x, 0.0f), dz = std::max(std::abs(a.z) - core.z, 0.0f);
+    const float dy = std::max({0.0f, lo - core.y, -core.y - hi});
+    const float gap = std::sqrt(dx * dx + dy * dy + dz * dz) - body.r - margin;
+    return !(gap > kGapTolerance - kPenetrationSlop);
 }
 
 // An upright sphere-swept segment moving along `d` against a box, as Bullet sees a box: the
@@ -1620,6 +1639,9 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
     I.moveQueried = false;
     const bool upright = self.geom.kind == ShapeKind::Capsule && IsUpright(self.geom) &&
                          self.geom.radius >= kMinDimension;
+    auto boxShapeOf = [&I](int32_t at) -> const btBoxShape& {
+        return *static_cast<const btBoxShape*>(I.cold[at].shape.get());
+    };
     for (int pass = 0; pass < kPushOutPasses; ++pass) {
         PushProbe probe;
         probe.self = selfCold.bt.get();
@@ -1630,7 +1652,8 @@ Physics::MoveResult Physics::MoveBody(CharacterBody& body, glm::vec3 displacemen
             const bool isBox = other.kind == ShapeKind::Box;
             if (!(isBox ? BoxMayMeet(here, glm::vec3(0), other)
                         : MayMeetRound(here, glm::vec3(0), c->round)) ||
-                (upright && !MayPushOut(here, other, c->round))) {
+                (upright && !(isBox ? MayPushOutOfBox(here, other, boxShapeOf(c->slot))
+                                    : MayPushOut(here, other, c->round)))) {
                 ++I.stats.culledTests;
                 continue;
             }

@@ -1394,6 +1394,60 @@ INSTANTIATE_TEST_SUITE_P(
                       NeighbourCase{"Inside", {0.7f, 0, 0}, false, -0.31f, -0.29f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A body against a wall: pushed out only by more than a slop of overlap, and for a wall standing
+// upright (turned about the vertical or not) answered without asking Bullet unless it may be
+// inside (a chaser pressed against a wall stands a skin from it in every frame).
+struct WallCase {
+    const char* name;
+    const char* wall;  // the wall's size and rotation
+    float x;           // where the body (radius 0.5) is placed
+    bool asked;        // Bullet was asked for the pair
+    float minX, maxX;  // where the body ends
+};
+
+class PhysicsWall : public PhysicsTest, public ::testing::WithParamInterface<WallCase> {};
+
+TEST_P(PhysicsWall, BodyIsPushedOutOfAWallOnlyFromInside) {
+    const WallCase& c = GetParam();
+    auto w = MakeWorld(std::string(R"([
+        {"name": "Hero", "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
+        {"name": "Wall", "position": [2, 0, 0], )") +
+                       c.wall + "}\n    ]");
+    Physics& physics = w->World().Service<Physics>();
+    auto& body = *w->Find("Hero").GetComponent<CharacterBody>();
+    w->Find("Hero").GetTransform().SetPosition({c.x, 0, 0});
+    w->Step();
+    physics.ResetStats();
+    body.Move({0, 0, 0});
+    const Physics::Stats& stats = physics.GetStats();
+    ASSERT_GT(stats.exactTests, 0u) << "the wall is near enough to be looked at";
+    EXPECT_EQ(stats.exactTests > stats.culledTests, c.asked);
+    const float x = w->Find("Hero").GetTransform().Position().x;
+    EXPECT_GE(x, c.minX);
+    EXPECT_LE(x, c.maxX);
+}
+
+constexpr const char* kWall = R"("components": [{"type": "BoxCollider", "_size": [1, 2, 4]}])";
+constexpr const char* kTurnedPost =
+    R"("rotation": [0, 45, 0], "components": [{"type": "BoxCollider", "_size": [1, 2, 1]}])";
+constexpr const char* kTiltedWall =
+    R"("rotation": [0, 0, 10], "components": [{"type": "BoxCollider", "_size": [1, 2, 4]}])";
+// The post's edge faces the body, 0.5 * sqrt(2) from its centre.
+constexpr float kPostEdge = 2 - 0.70710678f;
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, PhysicsWall,
+    ::testing::Values(WallCase{"ASkinAway", kWall, 0.98f, false, 0.98f, 0.98f},
+                      WallCase{"ASkinFromATurnedPost", kTurnedPost, kPostEdge - 0.52f, false,
+                               kPostEdge - 0.52f, kPostEdge - 0.52f},
+                      WallCase{"InsideByLessThanTheSlop", kWall, 1 + 2e-5f, false, 1 + 2e-5f, 1 + 2e-5f},
+                      WallCase{"InsideJustBeyondTheSlop", kWall, 1 + 4e-4f, true, 0.999f, 1 + 2e-4f},
+                      WallCase{"Inside", kWall, 1.3f, true, 0.99f, 1.01f},
+                      WallCase{"InsideATurnedPost", kTurnedPost, kPostEdge - 0.3f, true, kPostEdge - 0.52f,
+                               kPostEdge - 0.48f},
+                      WallCase{"InsideATiltedWall", kTiltedWall, 1.2f, true, -1, 1.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // A body chasing up to a resting one stops a skin away, so the resting one need not look again
 // (in a crowd every chaser once made all those standing near it test again each frame); one
 // whose mask lets it walk in pushes the resting one out as before.

@@ -14,7 +14,10 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 
 #include "platform/CharacterBody.h"
 #include "platform/Collider.h"
@@ -374,17 +377,27 @@ public:
             Erase(_big, slot);
         } else {
             for (int32_t x = range.x0; x <= range.x1; ++x)
-                for (int32_t z = range.z0; z <= range.z1; ++z)
-                    if (Cell* c = Find(x, z); c && Erase(c->items, slot)) {
-                        c->layers = 0;
-                        for (const Item& it : c->items) c->layers |= Bit(it.layer);
-                        if (!c->items.empty()) continue;
-                        --_occupied;
-                        if (!c->listed) {
-                            c->listed = true;
-                            _emptied.push_back(static_cast<int32_t>(c - _cells.data()));
+                for (int32_t z = range.z0; z <= range.z1; ++z) {
+                    Cell* c = Find(x, z);
+                    uint8_t gone = 0;
+                    if (!c || !Erase(c->items, slot, &gone)) continue;
+                    if (!c->items.empty()) {
+                        // Loot lands in heaps of one layer: the cell's layers are read again only
+                        // when the last of the leaver's layer goes.
+                        auto same = [gone](const Item& it) { return it.layer == gone; };
+                        if (std::none_of(c->items.begin(), c->items.end(), same)) {
+                            c->layers = 0;
+                            for (const Item& it : c->items) c->layers |= Bit(it.layer);
                         }
+                        continue;
                     }
+                    c->layers = 0;
+                    --_occupied;
+                    if (!c->listed) {
+                        c->listed = true;
+                        _emptied.push_back(static_cast<int32_t>(c - _cells.data()));
+                    }
+                }
         }
         range = Range{};
     }
@@ -704,9 +717,11 @@ private:
         k ^= k >> 33;
         return static_cast<size_t>(k);
     }
-    static bool Erase(std::vector<Item>& items, int32_t slot) {
+    // `layer`, when given, receives the layer of the item taken out.
+    static bool Erase(std::vector<Item>& items, int32_t slot, uint8_t* layer = nullptr) {
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].slot != slot) continue;
+            if (layer) *layer = items[i].layer;
             items[i] = items.back();
             items.pop_back();
             return true;
@@ -890,7 +905,7 @@ struct Cold {
     SpatialGrid::Box fat;  // what the grid holds: the shape's box plus a margin
     SpatialGrid::Range range;
     std::unique_ptr<btCollisionObject> bt;
-    std::unique_ptr<btCollisionShape> shape;
+    std::shared_ptr<btCollisionShape> shape;  // shared with every slot of the same kind and size
     ShapeKind shapeKind = ShapeKind::Sphere;
     glm::vec3 shapeDims{-1, -1, -1};
     // A body whose last move was none and pushed it nowhere, with the grid's clock then, the mask
@@ -948,6 +963,40 @@ struct Physics::Impl {
     std::vector<uint64_t> changedAt;
     void Stamp(int32_t slot) { changedAt[slot] = grid.Tick(); }
     std::vector<int32_t> freeSlots;
+
+    // Bullet's shapes by kind and size. Slots come back to new tenants of every kind (loot lands
+    // in what an enemy's parts left), and a shape of the size asked for is mostly there already.
+    struct ShapeKey {
+        ShapeKind kind;
+        glm::vec3 dims;
+        bool operator<(const ShapeKey& o) const {
+            return std::tie(kind, dims.x, dims.y, dims.z) < std::tie(o.kind, o.dims.x, o.dims.y, o.dims.z);
+        }
+    };
+    std::map<ShapeKey, std::weak_ptr<btCollisionShape>> shapes;  // what no slot holds is let go
+    size_t shapesPruneAt = 64;
+    std::shared_ptr<btCollisionShape> ShapeFor(const ColliderGeometry& g, glm::vec3 dims) {
+        std::weak_ptr<btCollisionShape>& known = shapes[{g.kind, dims}];
+        if (auto shape = known.lock()) return shape;
+        std::shared_ptr<btCollisionShape> fresh;
+        switch (g.kind) {
+            case ShapeKind::Sphere:
+                fresh.reset(new btSphereShape(std::max(g.radius, kMinDimension)));
+                break;
+            case ShapeKind::Box:
+                fresh.reset(new btBoxShape(ToBt(glm::max(g.halfExtents, glm::vec3(kMinDimension)))));
+                break;
+            case ShapeKind::Capsule:
+                fresh.reset(new btCapsuleShape(std::max(g.radius, kMinDimension), 2 * g.halfSegment));
+                break;
+        }
+        known = fresh;
+        if (shapes.size() >= shapesPruneAt) {
+            std::erase_if(shapes, [](const auto& entry) { return entry.second.expired(); });
+            shapesPruneAt = std::max<size_t>(64, 2 * shapes.size());
+        }
+        return fresh;
+    }
     // The objects with a registered body (once per body), sorted: whether a collider's object has
     // one is a search among the few bodies instead of a look through the object's components.
     std::vector<const SceneObject*> bodyOwners;
@@ -1031,7 +1080,7 @@ struct Physics::Impl {
     void Vacate(int32_t slot) {
         Cold& c = cold[slot];
         std::unique_ptr<btCollisionObject> bt = std::move(c.bt);
-        std::unique_ptr<btCollisionShape> shape = std::move(c.shape);
+        std::shared_ptr<btCollisionShape> shape = std::move(c.shape);
         const ShapeKind kind = c.shapeKind;
         const glm::vec3 dims = c.shapeDims;
         hot[slot] = Hot{};
@@ -1139,22 +1188,8 @@ struct Physics::Impl {
                          : g.kind == ShapeKind::Capsule ? glm::vec3(g.radius, g.halfSegment, 0)
                                                         : glm::vec3(g.radius, 0, 0);
         if (!e.shape || e.shapeKind != g.kind || dims != e.shapeDims) {
-            std::unique_ptr<btCollisionShape> fresh;
-            switch (g.kind) {
-                case ShapeKind::Sphere:
-                    fresh = std::make_unique<btSphereShape>(std::max(g.radius, kMinDimension));
-                    break;
-                case ShapeKind::Box:
-                    fresh =
-                        std::make_unique<btBoxShape>(ToBt(glm::max(g.halfExtents, glm::vec3(kMinDimension))));
-                    break;
-                case ShapeKind::Capsule:
-                    fresh = std::make_unique<btCapsuleShape>(std::max(g.radius, kMinDimension),
-                                                             2 * g.halfSegment);
-                    break;
-            }
-            e.bt->setCollisionShape(fresh.get());
-            e.shape = std::move(fresh);
+            e.shape = ShapeFor(g, dims);
+            e.bt->setCollisionShape(e.shape.get());
             e.shapeKind = g.kind;
             e.shapeDims = dims;
         }

@@ -1098,6 +1098,58 @@ TEST_F(PhysicsTest, ALayerIsFoundWholeAsItsCrowdComesAndGoes) {
               30u);
 }
 
+// Loot of one layer leaves a cell a piece at a time: the rest of it stays found, and so does the
+// other layer in the cell, until the last of each has gone.
+TEST_F(PhysicsTest, ACellFindsEveryLayerLeftInItAsItsCollidersLeave) {
+    auto w = MakeWorld("[]");
+    World& world = w->World();
+    // More of each layer than its own list holds, so both are read from the cell.
+    std::vector<SceneObject*> of[2];
+    const char* layers[2] = {"Enemy", "Player"};
+    for (int l = 0; l < 2; ++l)
+        for (int i = 0; i < 20; ++i) {
+            SceneObject& o = world.CreateObject(std::string(layers[l]) + std::to_string(i));
+            o.SetLayer(world.GetContent()->LayerIndex(layers[l]));
+            o.GetTransform().SetPosition({1 + i * 0.1f, 0, 1.0f + l});
+            o.AddComponent<SphereCollider>().SetRadius(0.2f);
+            of[l].push_back(&o);
+        }
+    w->Step();
+    auto count = [&](int l) {
+        return Physics::OverlapSphere(world, {2, 0, 1.5f}, 3, Physics::MaskOf(world, {layers[l]})).size();
+    };
+    for (int l = 0; l < 2; ++l)
+        for (size_t left = of[l].size(); left-- > 0;) {
+            of[l][left]->SetActive(false);
+            ASSERT_EQ(count(l), left) << layers[l];
+            ASSERT_EQ(count(1 - l), l == 0 ? of[1].size() : 0u)
+                << layers[1 - l] << " as " << layers[l] << " leaves";
+        }
+}
+
+// Colliders of one kind and size share Bullet's shape. One that is resized pushes bodies out at its
+// new size, and the one that shared its old shape keeps the old size.
+TEST_F(PhysicsTest, AResizedColliderLeavesTheShapeItSharedAsItWas) {
+    auto w = MakeWorld(R"([
+        {"name": "Hero", "components": [{"type": "CharacterBody", "_radius": 0.5, "_height": 2}]},
+        {"name": "A", "position": [2, 0, 0], "components": [{"type": "BoxCollider", "_size": [1, 2, 4]}]},
+        {"name": "B", "position": [2, 0, 20], "components": [{"type": "BoxCollider", "_size": [1, 2, 4]}]}
+    ])");
+    w->Step();
+    w->Find("A").GetComponent<BoxCollider>()->SetSize({3, 2, 4});
+    w->Step();
+    SceneObject& hero = w->Find("Hero");
+    auto& body = *hero.GetComponent<CharacterBody>();
+    // 0.2 inside A at its new size (its face at x = 0.5), well clear of it at the old one.
+    hero.GetTransform().SetPosition({0.2f, 0, 0});
+    body.Move({0, 0, 0});
+    EXPECT_LE(hero.GetTransform().Position().x, 0.01f) << "pushed out of A as it is now";
+    // 0.2 inside B (its face at x = 1.5); at A's new size it would be deep inside, nearer the far face.
+    hero.GetTransform().SetPosition({1.2f, 0, 20});
+    body.Move({0, 0, 0});
+    EXPECT_NEAR(hero.GetTransform().Position().x, 1.0f, 0.02f) << "pushed out of B at the size it had";
+}
+
 // A body's collision mask filters what can stop it before any shape test, and a collider that
 // changes layer starts or stops blocking.
 TEST_F(PhysicsTest, BodyMaskFollowsLayerChanges) {

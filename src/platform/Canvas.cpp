@@ -31,8 +31,13 @@ float Canvas::ScaleFor(glm::vec2 screen, glm::vec2 reference, float match) {
 float Canvas::Scale() const {
     const Canvas& root = RootCanvas();
     const Input& in = GetWorld().GetInput();
-    return ScaleFor({float(in.ScreenWidth()), float(in.ScreenHeight())}, root.ReferenceResolution(),
-                    root.MatchWidthOrHeight());
+    const glm::vec2 screen{float(in.ScreenWidth()), float(in.ScreenHeight())};
+    const glm::vec2 reference = root.ReferenceResolution();
+    const float match = root.MatchWidthOrHeight();
+    ScaleMemo& memo = root._scaleMemo;
+    if (memo.screen != screen || memo.reference != reference || memo.match != match)
+        memo = {screen, reference, match, ScaleFor(screen, reference, match)};
+    return memo.scale;
 }
 
 glm::vec2 Canvas::SizeInUnits() const {

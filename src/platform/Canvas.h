@@ -39,6 +39,15 @@ private:
     int _sortOrder = 0;
     glm::vec2 _referenceResolution = kReferenceResolution;
     float _matchWidthOrHeight = kDefaultMatch;
+    // The outermost canvas's last scale and what it was worked out from: a moving stick asks for
+    // it several times a frame, and the screen seldom changes.
+    struct ScaleMemo {
+        glm::vec2 screen{-1.0f, -1.0f};
+        glm::vec2 reference{0.0f, 0.0f};
+        float match = 0.0f;
+        float scale = 1.0f;
+    };
+    mutable ScaleMemo _scaleMemo;
 };
 
 }  // namespace lootvale::platform

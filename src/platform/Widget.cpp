@@ -89,8 +89,9 @@ float Widget::CanvasScale() const { return CanvasScaleOf(Object()); }
 const Canvas* Widget::RootCanvas() const { return RootCanvasOf(Object()); }
 
 void Widget::MoveCenterTo(glm::vec2 pixel) {
-    float s = CanvasScale();
-    _position += (pixel - ScreenRect().Center()) / s;
+    const float s = CanvasScale();
+    const UiRect r = LayoutRect();
+    _position += (pixel - UiRect{r.min * s, r.size * s}.Center()) / s;
 }
 
 void Widget::OnEnable() { GetWorld().Service<UiEvents>().Register(*this); }

@@ -336,6 +336,13 @@ TEST(WidgetTest, RootCanvasFillsTheScreenAndMoveCenterToLandsOnThePixel) {
     child.MoveCenterTo({100, 700});
     EXPECT_NEAR(child.ScreenRect().Center().x, 100, 1e-3f);
     EXPECT_NEAR(child.ScreenRect().Center().y, 700, 1e-3f);
+    // The scale follows the screen as soon as it changes, also after it was asked for.
+    w->GetInput().SetScreenSize(1080, 1920);
+    EXPECT_EQ(w.Find("C").GetComponent<Widget>()->ScreenRect().size, glm::vec2(1080, 1920));
+    EXPECT_EQ(child.ScreenRect().size, glm::vec2(100, 100));
+    child.MoveCenterTo({300, 400});
+    EXPECT_NEAR(child.ScreenRect().Center().x, 300, 1e-3f);
+    EXPECT_NEAR(child.ScreenRect().Center().y, 400, 1e-3f);
 }
 
 TEST(WidgetTest, DisabledCanvasHidesItsWidgets) {

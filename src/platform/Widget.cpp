@@ -23,6 +23,8 @@ UiRect ScreenInUnits(const SceneObject& object) {
     return {{0.0f, 0.0f}, ScreenSize(object.GetWorld()) / DefaultScale(object.GetWorld())};
 }
 
+UiRect Scaled(const UiRect& r, float scale) { return {r.min * scale, r.size * scale}; }
+
 bool IsRootCanvasObject(const SceneObject& object) {
     auto canvas = object.GetComponent<Canvas>();
     return canvas && canvas->IsRoot();
@@ -71,11 +73,7 @@ UiRect Widget::LayoutRect() const {
     return r;
 }
 
-UiRect Widget::ScreenRect() const {
-    UiRect r = LayoutRect();
-    float s = CanvasScale();
-    return {r.min * s, r.size * s};
-}
+UiRect Widget::ScreenRect() const { return Scaled(LayoutRect(), CanvasScale()); }
 
 bool Widget::Shown() const {
     if (!Object().ActiveInHierarchy()) return false;
@@ -89,9 +87,9 @@ float Widget::CanvasScale() const { return CanvasScaleOf(Object()); }
 const Canvas* Widget::RootCanvas() const { return RootCanvasOf(Object()); }
 
 void Widget::MoveCenterTo(glm::vec2 pixel) {
+    // The scale once, for the rectangle and the step.
     const float s = CanvasScale();
-    const UiRect r = LayoutRect();
-    _position += (pixel - UiRect{r.min * s, r.size * s}.Center()) / s;
+    _position += (pixel - Scaled(LayoutRect(), s).Center()) / s;
 }
 
 void Widget::OnEnable() { GetWorld().Service<UiEvents>().Register(*this); }

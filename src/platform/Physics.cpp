@@ -1026,6 +1026,12 @@ struct Physics::Impl {
     std::vector<std::pair<uint64_t, int32_t>> hits;
     std::vector<Ref<Component>> receivers;
     bool reporting = false;
+    // The world's count of layer changes when every entry last carried its object's layer: while
+    // it stands, the layers the grid holds are the objects' own and need not be read again.
+    uint64_t layersSynced = 0;
+    size_t unnamedPlaced = 0;  // entries in the grid on a layer no mask can name
+
+    bool LayersHeld(const World& world) const { return layersSynced == world.LayerChanges(); }
 
     Impl() {
         candidates.reserve(64);
@@ -1224,6 +1230,8 @@ struct Physics::Impl {
         }
         const uint8_t oldFlags = e.gridFlags;
         const bool newKind = !e.range.placed || oldFlags != flags || e.gridLayer != layer;
+        if (e.range.placed && SpatialGrid::LayerCode(e.gridLayer) == SpatialGrid::kNoLayer) --unnamedPlaced;
+        if (SpatialGrid::LayerCode(layer) == SpatialGrid::kNoLayer) ++unnamedPlaced;
         e.gridFlags = flags;
         e.gridLayer = layer;
         grid.Update(slot, old, oldFlags, e.fat, e.range, flags, SpatialGrid::LayerCode(layer),
@@ -1307,6 +1315,7 @@ Physics::Physics(World& world)
     : _world(world),
       _impl(std::make_unique<Impl>()),
       _subscriptions(std::make_shared<TriggerSubscriptions>()) {
+    _impl->layersSynced = world.LayerChanges();
     world.AddSystem(FramePhase::Physics, [this](World&) { FrameStep(); });
 }
 
@@ -1370,6 +1379,8 @@ void Physics::Unregister(Collider& collider) {
     if (slot < 0 || static_cast<size_t>(slot) >= I.Slots() || I.link[slot].collider != &collider) return;
     const bool body = I.hot[slot].body;
     if (body && I.cold[slot].range.placed) I.CountBody(SpatialGrid::LayerCode(I.cold[slot].gridLayer), -1);
+    if (I.cold[slot].range.placed && SpatialGrid::LayerCode(I.cold[slot].gridLayer) == SpatialGrid::kNoLayer)
+        --I.unnamedPlaced;
     I.grid.Remove(slot, I.cold[slot].fat, I.cold[slot].range, I.cold[slot].gridFlags);
     // Its contacts go with it, unreported: the stored pairs no longer match this slot's number.
     I.Vacate(slot);
@@ -1397,6 +1408,7 @@ void Physics::SyncTransforms() {
     // Each check reads the collider and its object's transform, which sit anywhere in memory:
     // start loading them a few slots ahead.
     constexpr size_t kAhead = 6;
+    const uint64_t layerChanges = _world.LayerChanges();
     for (size_t slot = 0; slot < slots; ++slot) {
         if (slot + kAhead < slots && hot[slot + kAhead].seq) {
             const Link& next = link[slot + kAhead];
@@ -1405,6 +1417,7 @@ void Physics::SyncTransforms() {
         }
         if (hot[slot].seq && !I.Current(hot[slot], link[slot], cold[slot])) I.UpdateEntry(static_cast<int32_t>(slot));
     }
+    I.layersSynced = layerChanges;
 }
 
 // ---------------------------------------------------------------- queries
@@ -1438,13 +1451,19 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std:
     auto touches = [&](const Hot& e) {
         return !(triggers == QueryTriggers::Ignore && e.trigger) && SphereTouches(e.geom, center, radius);
     };
+    // The grid picks by the layers it holds. They are the objects' own unless one changed layer
+    // since the last copy; then each object's layer is read live. A query for every layer also
+    // takes what no mask can name, which the mask then leaves out.
+    const bool layersLive =
+        !I.LayersHeld(_world) || (mask.bits == SpatialGrid::kAnyLayer && I.unnamedPlaced > 0);
     // Layers of few members (the hero's, which every enemy scans for): each is tested as its roll
-    // is read. The object's layer is read live (it may change at any time).
+    // is read.
     const bool rolled = I.grid.ForEachRolled(mask.bits, [&](const auto& it) {
         if (!it.box.Overlaps(box)) return;
         ++I.stats.overlapCandidates;
         const Hot& e = I.hot[it.slot];
-        if (touches(e) && mask.Contains(I.link[it.slot].object->Layer())) I.hits.emplace_back(e.seq, it.slot);
+        if (touches(e) && (!layersLive || mask.Contains(I.link[it.slot].object->Layer())))
+            I.hits.emplace_back(e.seq, it.slot);
     });
     if (!rolled) {
         I.QueryAabb({box.min, box.max}, I.candidates, mask.bits);
@@ -1458,10 +1477,12 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std:
             __builtin_prefetch(&I.link[slot]);
             I.hits.emplace_back(e.seq, slot);
         }
-        for (const auto& hit : I.hits) __builtin_prefetch(I.link[hit.second].object);
-        std::erase_if(I.hits, [&I, mask](const std::pair<uint64_t, int32_t>& h) {
-            return !mask.Contains(I.link[h.second].object->Layer());
-        });
+        if (layersLive) {
+            for (const auto& hit : I.hits) __builtin_prefetch(I.link[hit.second].object);
+            std::erase_if(I.hits, [&I, mask](const std::pair<uint64_t, int32_t>& h) {
+                return !mask.Contains(I.link[h.second].object->Layer());
+            });
+        }
     }
     // Candidates come by slot or in a roll's order; answers go in registration order.
     if (!std::is_sorted(I.hits.begin(), I.hits.end())) std::sort(I.hits.begin(), I.hits.end());

@@ -21,6 +21,12 @@ Scene* SceneObject::GetScene() const {
     return root->_scene;
 }
 
+void SceneObject::SetLayer(int layer) {
+    if (_layer == layer) return;
+    _layer = layer;
+    ++_world->_layerChanges;
+}
+
 void SceneObject::SetActive(bool active) {
     if (_activeSelf == active) return;
     _activeSelf = active;

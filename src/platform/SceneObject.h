@@ -37,7 +37,7 @@ public:
     void SetActive(bool active);
 
     int Layer() const { return _layer; }
-    void SetLayer(int layer) { _layer = layer; }
+    void SetLayer(int layer);
 
     // Adds a component; outside of loading, its creation and enabled steps run inside this call.
     template <class T>

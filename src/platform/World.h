@@ -175,6 +175,8 @@ public:
     size_t LiveObjectCount() const;
     bool InFrame() const { return _inFrame; }
     bool Loading() const { return _loading > 0; }
+    // Counts every change of an object's layer, so copies of layers kept elsewhere know whether they hold.
+    uint64_t LayerChanges() const { return _layerChanges; }
 
 private:
     friend class SceneObject;
@@ -274,6 +276,7 @@ private:
 
     bool _inFrame = false;
     int _loading = 0;
+    uint64_t _layerChanges = 0;
     int _engineDepth = 0;
     bool _quit = false;
     bool _quitRequested = false;

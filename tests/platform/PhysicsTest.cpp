@@ -1060,6 +1060,78 @@ TEST_F(PhysicsTest, LayerFilterFindsEveryWantedColliderInACrowd) {
     EXPECT_EQ(scan(Physics::MaskOf(world, {"Enemy"})).first.size(), 100u);
 }
 
+// Moves an object to another layer in the middle of a frame and asks at once, while the grid still
+// holds the layers of the frame's start.
+class LayerSwitcher : public Component {
+public:
+    SceneObject* target = nullptr;
+    int to = 0;
+    LayerMask mask;
+    std::vector<Ref<Collider>> found;
+    void OnUpdate() override {
+        if (!target) return;
+        target->SetLayer(to);
+        found = Physics::OverlapSphere(GetWorld(), {2, 0, 2}, 6.5f, mask);
+        target = nullptr;
+    }
+};
+
+// The grid's layers are read again whenever an object changed layer since they were copied, on the
+// crowded layers' cells and on the few-member layers' lists alike. Layers no mask can name stay out
+// of a query for every layer in and out of frames.
+TEST_F(PhysicsTest, AQueryInAFrameSeesTheLayerChangesMadeInIt) {
+    auto w = MakeWorld("[]");
+    World& world = w->World();
+    const int enemy = world.GetContent()->LayerIndex("Enemy"),
+              player = world.GetContent()->LayerIndex("Player");
+    for (int i = 0; i < 100; ++i) {
+        SceneObject& o = world.CreateObject("E" + std::to_string(i));
+        o.SetLayer(enemy);
+        o.GetTransform().SetPosition({(i % 10) * 0.5f, 0, (i / 10) * 0.5f});
+        o.AddComponent<SphereCollider>().SetRadius(0.2f);
+    }
+    SceneObject& hero = world.CreateObject("Hero");
+    hero.SetLayer(player);
+    hero.GetTransform().SetPosition({2, 0, 2});
+    hero.AddComponent<CharacterBody>();
+    auto& switcher = world.CreateObject("Switcher").AddComponent<LayerSwitcher>();
+    w->Step();
+
+    struct Case {
+        const char* what;
+        const char* object;
+        int to;
+        LayerMask mask;
+        size_t inFrame, nextFrame;  // found by the switcher's query, and by the same query a frame later
+        bool objectFound;           // the moved object among those a frame later
+    };
+    const LayerMask enemies = Physics::MaskOf(world, {"Enemy"}), players = Physics::MaskOf(world, {"Player"});
+    const Case cases[] = {
+        {"out of a crowded layer", "E42", 0, enemies, 99, 99, false},
+        {"out of a layer of few", "Hero", enemy, players, 0, 0, false},
+        {"back into the layer of few: found from the next frame", "Hero", player, players, 0, 1, true},
+        {"onto a layer no mask can name", "E7", 40, kAllLayers, 100, 100, false},
+        {"back", "E7", enemy, enemies, 98, 99, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneObject& target = w->Find(c.object);
+        switcher.target = &target;
+        switcher.to = c.to;
+        switcher.mask = c.mask;
+        w->Step();
+        ASSERT_EQ(switcher.target, nullptr) << "the switcher ran";
+        const auto inFrame = Names(switcher.found);
+        EXPECT_EQ(inFrame.size(), c.inFrame);
+        // Out of the mask at once; into it only from the next frame.
+        EXPECT_EQ(std::count(inFrame.begin(), inFrame.end(), c.object), 0);
+        w->Step();
+        const auto next = Names(Physics::OverlapSphere(world, {2, 0, 2}, 6.5f, c.mask));
+        EXPECT_EQ(next.size(), c.nextFrame);
+        EXPECT_EQ(std::count(next.begin(), next.end(), c.object), c.objectFound ? 1 : 0);
+    }
+}
+
 // A layer with few colliders is read from a list of its own, past a few dozen through the cells.
 // Its last members are found whichever way, up to the last one, and a crowd that comes later too.
 TEST_F(PhysicsTest, ALayerIsFoundWholeAsItsCrowdComesAndGoes) {

@@ -498,6 +498,9 @@ public:
         Dedupe(out, first);
     }
 
+    // Whether anything is held on a layer no mask can name (a query for every layer takes those too).
+    bool HoldsUnnamed() const { return _unnamed > 0; }
+
     // Calls `f` for every item on `layers`, each once, when those layers all have few members (it
     // reads their rolls) and says so; false, calling nothing, when one of them is crowded or the
     // query is for every layer.
@@ -804,8 +807,9 @@ private:
     // the cells, and moving them costs nothing here.
     static constexpr size_t kFewMembers = 16;
     static constexpr uint32_t kNotRolled = std::numeric_limits<uint32_t>::max();
+    static constexpr uint8_t kNotEnrolled = 0xFF;
     struct RollEntry {
-        uint8_t layer = kNoLayer;
+        uint8_t layer = kNotEnrolled;
         uint32_t index = kNotRolled;
     };
     void Enrol(int32_t slot, const Item& item) {
@@ -813,7 +817,10 @@ private:
         RollEntry& at = _rollOf[slot];
         at = {item.layer, kNotRolled};
         // Items no mask can name are never asked for by layer.
-        if (item.layer == kNoLayer) return;
+        if (item.layer == kNoLayer) {
+            ++_unnamed;
+            return;
+        }
         ++_members[item.layer];
         if (_crowded & Bit(item.layer)) return;
         auto& roll = _rolls[item.layer];
@@ -828,7 +835,12 @@ private:
     }
     void Unenrol(int32_t slot) {
         const RollEntry at = _rollOf[slot];
-        if (at.layer == kNoLayer) return;
+        if (at.layer == kNotEnrolled) return;
+        if (at.layer == kNoLayer) {
+            --_unnamed;
+            _rollOf[slot] = {};
+            return;
+        }
         // The last to leave: a crowd that comes later starts in the roll again.
         if (--_members[at.layer] == 0) _crowded &= ~Bit(at.layer);
         if (at.index != kNotRolled) {
@@ -844,11 +856,13 @@ private:
         std::fill(_rollOf.begin(), _rollOf.end(), RollEntry{});
         _members = {};
         _crowded = 0;
+        _unnamed = 0;
     }
     std::array<std::vector<Item>, 32> _rolls;
     std::vector<RollEntry> _rollOf;       // by slot, for placed slots
     std::array<uint32_t, 32> _members{};  // placed items by layer, rolled or not
     uint32_t _crowded = 0;  // layers that have had more than kFewMembers items since they last had none
+    uint32_t _unnamed = 0;  // placed items on a layer no mask can name
 
     std::vector<int32_t> _table;  // open addressing, power-of-two size: index into _cells, or -1
     std::vector<Cell> _cells;
@@ -1029,7 +1043,6 @@ struct Physics::Impl {
     // The world's count of layer changes when every entry last carried its object's layer: while
     // it stands, the layers the grid holds are the objects' own and need not be read again.
     uint64_t layersSynced = 0;
-    size_t unnamedPlaced = 0;  // entries in the grid on a layer no mask can name
 
     bool LayersHeld(const World& world) const { return layersSynced == world.LayerChanges(); }
 
@@ -1230,8 +1243,6 @@ struct Physics::Impl {
         }
         const uint8_t oldFlags = e.gridFlags;
         const bool newKind = !e.range.placed || oldFlags != flags || e.gridLayer != layer;
-        if (e.range.placed && SpatialGrid::LayerCode(e.gridLayer) == SpatialGrid::kNoLayer) --unnamedPlaced;
-        if (SpatialGrid::LayerCode(layer) == SpatialGrid::kNoLayer) ++unnamedPlaced;
         e.gridFlags = flags;
         e.gridLayer = layer;
         grid.Update(slot, old, oldFlags, e.fat, e.range, flags, SpatialGrid::LayerCode(layer),
@@ -1379,8 +1390,6 @@ void Physics::Unregister(Collider& collider) {
     if (slot < 0 || static_cast<size_t>(slot) >= I.Slots() || I.link[slot].collider != &collider) return;
     const bool body = I.hot[slot].body;
     if (body && I.cold[slot].range.placed) I.CountBody(SpatialGrid::LayerCode(I.cold[slot].gridLayer), -1);
-    if (I.cold[slot].range.placed && SpatialGrid::LayerCode(I.cold[slot].gridLayer) == SpatialGrid::kNoLayer)
-        --I.unnamedPlaced;
     I.grid.Remove(slot, I.cold[slot].fat, I.cold[slot].range, I.cold[slot].gridFlags);
     // Its contacts go with it, unreported: the stored pairs no longer match this slot's number.
     I.Vacate(slot);
@@ -1455,7 +1464,7 @@ void Physics::OverlapSphere(glm::vec3 center, float radius, LayerMask mask, std:
     // since the last copy; then each object's layer is read live. A query for every layer also
     // takes what no mask can name, which the mask then leaves out.
     const bool layersLive =
-        !I.LayersHeld(_world) || (mask.bits == SpatialGrid::kAnyLayer && I.unnamedPlaced > 0);
+        !I.LayersHeld(_world) || (mask.bits == SpatialGrid::kAnyLayer && I.grid.HoldsUnnamed());
     // Layers of few members (the hero's, which every enemy scans for): each is tested as its roll
     // is read.
     const bool rolled = I.grid.ForEachRolled(mask.bits, [&](const auto& it) {
